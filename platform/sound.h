@@ -1,0 +1,20 @@
+// Sounds: decoded 16-bit PCM held wholly in memory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct TSound {
+  std::string name;             // the path it was opened from
+  bool loop = false;            // plays for ever when started
+  int rate = 44100;             // sample frames per second
+  int channels = 2;             // interleaved channels per frame
+  std::vector<int16_t> samples;  // frames * channels samples
+  size_t frames() const { return channels ? samples.size() / channels : 0; }
+};
+
+// Decodes Ogg Vorbis data wholly into `sound` (rate, channels, samples).
+// Throws TPlatformError naming sound.name when the data cannot be decoded.
+void decodeOgg(std::span<const uint8_t> bytes, TSound& sound);

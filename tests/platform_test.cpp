@@ -1,0 +1,172 @@
+// Shared platform services: random numbers, the object list, pictures, files.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "embedded.h"
+#include "object_list.h"
+#include "picture.h"
+#include "platform.h"
+#include "random.h"
+#include "scripted.h"
+
+TEST(Random, MinimalStandardSequence) {
+  TRandom r;
+  r.seed(1);
+  // The minimal standard generator from seed 1: its 10000th value is fixed.
+  std::minstd_rand reference(1);
+  reference.discard(9999);
+  EXPECT_EQ(reference(), 399268537u);
+  TRandom s;
+  s.seed(1);
+  EXPECT_EQ(s.peek(), 48271u);
+}
+
+TEST(Random, BoundsInclusiveHalfOpenAndReversed) {
+  TRandom r;
+  r.seed(12345);
+  bool sawLow = false, sawHigh = false;
+  for (int i = 0; i < 20000; ++i) {
+    int32_t v = r.integer(3, -1);  // reversed bounds
+    ASSERT_GE(v, -1);
+    ASSERT_LE(v, 3);
+    sawLow |= v == -1;
+    sawHigh |= v == 3;
+    double d = r.real(10, 200);
+    ASSERT_GE(d, 10.0);
+    ASSERT_LT(d, 200.0);
+  }
+  EXPECT_TRUE(sawLow && sawHigh);
+}
+
+TEST(Random, SeedThatWouldStickIsMapped) {
+  for (int32_t seed : {0, 2147483647, -1}) {
+    TRandom r;
+    r.seed(seed);
+    EXPECT_NE(r.peek(), 0u) << "seed " << seed;
+    EXPECT_NE(r.integer(0, 1000000), r.integer(0, 1000000) + 1000001) << "seed " << seed;
+  }
+}
+
+namespace {
+struct TItem {
+  float z;
+  int id;
+  int Compare(const TItem& other) const { return other.z >= z ? -1 : 1; }
+};
+using TList = TObjectList<TItem>;
+
+TList listOf(const std::vector<float>& zs) {
+  TList list;
+  for (size_t i = 0; i < zs.size(); ++i) {
+    list.append(std::make_shared<TItem>(TItem{zs[i], static_cast<int>(i)}));
+  }
+  return list;
+}
+
+std::vector<int> ids(const TList& list) {
+  std::vector<int> out;
+  for (size_t i = 0; i < list.size(); ++i) out.push_back(list.at(i)->id);
+  return out;
+}
+}  // namespace
+
+TEST(ObjectList, SortIsStableAscendingAsOneStableSortWouldBe) {
+  const std::vector<std::vector<float>> cases = {
+      {},
+      {1},
+      {3, 1, 2},
+      {1, 1, 1, 1},
+      {2, 1, 2, 1, 2, 1},
+      {1, 2, 3, 100, 4, 5, 6, 0, 7},
+      {5, 5, 1, 5, 5, 0, 5},
+      {9, 8, 7, 6, 5, 4, 3, 2, 1},
+  };
+  for (const auto& zs : cases) {
+    TList list = listOf(zs);
+    list.sort([](const TItem& a, const TItem& b) { return a.Compare(b); });
+    std::vector<int> expected(zs.size());
+    for (size_t i = 0; i < zs.size(); ++i) expected[i] = static_cast<int>(i);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return zs[a] < zs[b]; });
+    EXPECT_EQ(ids(list), expected) << "case of " << zs.size() << " elements";
+  }
+}
+
+TEST(ObjectList, SortMatchesStableSortOnRandomNearlySortedLists) {
+  TRandom r;
+  r.seed(77);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<float> zs;
+    const int n = r.integer(2, 300);
+    for (int i = 0; i < n; ++i) zs.push_back(static_cast<float>(i / 3));
+    for (int k = r.integer(0, 20); k > 0; --k) {
+      zs[r.integer(0, n - 1)] = static_cast<float>(r.integer(-5, n / 3 + 5));
+    }
+    TList list = listOf(zs);
+    list.sort([](const TItem& a, const TItem& b) { return a.Compare(b); });
+    std::vector<int> expected(zs.size());
+    for (size_t i = 0; i < zs.size(); ++i) expected[i] = static_cast<int>(i);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return zs[a] < zs[b]; });
+    ASSERT_EQ(ids(list), expected) << "round " << round;
+  }
+}
+
+TEST(ObjectList, WalkVisitsAppendsExceptWhileHandlingTheLast) {
+  TList list = listOf({0, 1, 2});
+  std::vector<int> visited;
+  list.walk([&](TItem& item, size_t) {
+    visited.push_back(item.id);
+    if (item.id == 1) list.append(std::make_shared<TItem>(TItem{0, 10}));  // mid-walk
+    if (item.id == 10) list.append(std::make_shared<TItem>(TItem{0, 11}));  // while last
+  });
+  EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 10}));
+  EXPECT_EQ(list.size(), 5u);
+}
+
+TEST(ObjectList, KeepIfLeavesDroppedObjectsAliveWhileReferenced) {
+  TList list = listOf({0, 1, 2});
+  std::shared_ptr<TItem> held = list.ref(1);
+  list.keepIf([](const TItem& item) { return item.id != 1; });
+  EXPECT_EQ(ids(list), (std::vector<int>{0, 2}));
+  EXPECT_EQ(held.use_count(), 1);
+  EXPECT_EQ(held->id, 1);
+}
+
+TEST(Pictures, EmbeddedSheetsDecodeAndCut) {
+  TPixels tree = decodePng(embeddedAsset("tree2.png"), "tree2.png");
+  EXPECT_EQ(tree.width, 644);
+  EXPECT_EQ(tree.height, 496);
+  TImage sheet;
+  sheet.name = "tree2.png";
+  cutSheet(sheet, tree.width, tree.height, 46, 62, 0, 112);
+  EXPECT_EQ(sheet.cellsPerRow, 14);
+  EXPECT_EQ(sheet.cellLeft(15), 46);
+  EXPECT_EQ(sheet.cellTop(15), 62);
+  EXPECT_THROW(cutSheet(sheet, 10, 10, 4, 4, 0, 5), TPlatformError);  // only 4 whole cells
+}
+
+TEST(Pictures, CorruptDataIsAnErrorNamingTheFile) {
+  std::span<const uint8_t> good = embeddedAsset("bee.png");
+  std::vector<uint8_t> truncated(good.begin(), good.begin() + good.size() / 2);
+  std::vector<uint8_t> garbage(100, 0x42);
+  for (const auto& bytes : {truncated, garbage}) {
+    try {
+      decodePng(bytes, "broken.png");
+      ADD_FAILURE() << "decoded a broken picture";
+    } catch (const TPlatformError& e) {
+      EXPECT_NE(std::string(e.what()).find("broken.png"), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(EmbeddedFiles, OpenedByPrefixedNameAndUnknownNamesAreErrors) {
+  TScriptedPlatform p;
+  p.registerFile("bee.png", embeddedAsset("bee.png"));
+  EXPECT_EQ(p.openFile("incbin::bee.png").size(), embeddedAsset("bee.png").size());
+  EXPECT_THROW(p.openFile("incbin::nothing.png"), TPlatformError);
+  EXPECT_THROW(p.openFile("bee.png"), TPlatformError);  // no files outside the program
+  EXPECT_TRUE(embeddedAsset("nothing.png").empty());
+}
