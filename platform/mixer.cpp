@@ -1,0 +1,2 @@
+// The software mixer.
+#include "mixer.h"

@@ -1,0 +1,2 @@
+// Audio output on SDL2.
+#include "audio.h"
