@@ -116,6 +116,10 @@ void startUp(TGame& g);
 void framePass(TGame& g);
 // The fourteen embedded files, in the order they are registered.
 extern const char* const EMBEDDED_FILES[14];
+// Registers the fourteen embedded files by name (first step of start-up).
+void registerFiles(TGame& g);
+// Loads the sprite sheets into the game state and sets their handle points.
+void loadSheets(TGame& g);
 
 // Title screen and fade on the title picture; returns when the fade is over.
 void titleScreen(TGame& g, TImage* titleImage);

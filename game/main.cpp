@@ -20,7 +20,12 @@ constexpr int GROUND[3] = {240, 60, 150};
 
 std::string embedded(const char* name) { return std::string(EMBEDDED_PREFIX) + name; }
 
-// The sprite sheets and their handle points, in the order they are loaded.
+}  // namespace
+
+void registerFiles(TGame& g) {
+  for (const char* name : EMBEDDED_FILES) g.platform.registerFile(name, embeddedAsset(name));
+}
+
 void loadSheets(TGame& g) {
   TPlatform& p = g.platform;
   g.bee = p.loadSheet(embedded("bee.png"), 4, 3, 0, 7);
@@ -43,11 +48,9 @@ void loadSheets(TGame& g) {
   TPlatform::setHandle(g.bush, 10, 12);
 }
 
-}  // namespace
-
 void startUp(TGame& g) {
   TPlatform& p = g.platform;
-  for (const char* name : EMBEDDED_FILES) p.registerFile(name, embeddedAsset(name));
+  registerFiles(g);
   p.setAppTitle("Petalhum");
   p.openDisplay(DISPLAY_W, DISPLAY_H, DISPLAY_DEPTH, DISPLAY_HZ);
   p.setDefaultPictureFlags(PICTURE_MIPMAPPED);  // unfiltered: sharp when enlarged
