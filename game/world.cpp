@@ -36,8 +36,7 @@ void TDO::flowerMe(TGame& g) {
   TImage* const looks[4] = {g.flower, g.flower2, g.flower3, g.flower4};
   image = looks[g.platform.rand(0, 3)];
   kind = KINDFLOWER;
-  // The list holds this object as its newest element.
-  g.currentFollowTDO = g.TDO_list.ref(g.TDO_list.size() - 1);
+  g.currentFollowTDO = shared_from_this();
   y = 0;
   lifeTimer = FLOWER_LIFE;
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "picture.h"
 #include "random.h"
@@ -57,6 +58,12 @@ class TPlatform {
   // The bytes behind an "incbin::" path; throws TPlatformError naming the path
   // when it is not an embedded file.
   std::span<const uint8_t> openFile(const std::string& path) const;
+  // The names registered so far, in the order of their first registration.
+  std::vector<std::string> registeredFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : files_) names.push_back(entry.name);
+    return names;
+  }
 
   // --- Display ------------------------------------------------------------
   virtual void setAppTitle(const std::string& title) = 0;  // window caption
