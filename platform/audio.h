@@ -2,9 +2,11 @@
 //
 // The real platform owns one TAudio and forwards the game's sound calls to it.
 // Mixing runs on SDL's audio thread; these calls come from the game's thread.
+// Sounds must outlive the TAudio (the platform keeps them for the whole run).
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform.h"
 #include "sound.h"
@@ -18,9 +20,9 @@ class TAudio {
 
   // Opens the audio device at 44.1 kHz, stereo, 16-bit. When no device can
   // be opened, prints one warning line on stderr and runs silent: every
-  // other call stays valid.
+  // other call stays valid. Called once, before the first sound is played.
   void open();
-  void close();
+  void close();  // stops the output; from then on silent
   bool silent() const;
 
   TChannel reserveChannel();                    // a channel that plays nothing yet
@@ -29,6 +31,9 @@ class TAudio {
   void setVolume(TChannel channel, float volume);  // linear gain, applies at once
 
  private:
+  std::string openDevice();
+
   std::unique_ptr<TMixer> mixer_;
   unsigned device_ = 0;  // SDL audio device id, 0 when silent
+  bool opened_ = false;  // open() has run
 };

@@ -16,5 +16,8 @@ struct TSound {
 };
 
 // Decodes Ogg Vorbis data wholly into `sound` (rate, channels, samples).
-// Throws TPlatformError naming sound.name when the data cannot be decoded.
-void decodeOgg(std::span<const uint8_t> bytes, TSound& sound);
+// Throws TPlatformError naming sound.name when the data cannot be decoded:
+// not Ogg Vorbis, corrupt, cut off before its end, or too long.
+// `threads` decoders work side by side on segments of the stream; 0 lets the
+// decoder choose by the stream's length and the machine's cores.
+void decodeOgg(std::span<const uint8_t> bytes, TSound& sound, int threads = 0);
