@@ -1,0 +1,64 @@
+// The atlas: every cell of every picture of one sampling kind packed into
+// one texture, so that a frame's sprites reach OpenGL in one draw call
+// whatever sheets they come from. This part is plain memory; the renderer
+// uploads it (gl_renderer.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture.h"
+
+// Where a cell lies in the atlas, in texels: [u0, u1) x [v0, v1), rows from the top.
+struct TCellRect {
+  uint16_t u0 = 0, v0 = 0, u1 = 0, v1 = 0;
+  float w = 0, h = 0;  // the cell's size in pixels
+};
+
+class TAtlas {
+ public:
+  // Shrunk copies below the full picture. Each cell sits at the top-left of a
+  // slot aligned to 2^MIP_LEVELS texels, with at least that much empty room to
+  // its right and below, so no level down to the last mixes two cells and
+  // sampling at a cell's edge finds nothing but transparent texels.
+  static constexpr int MIP_LEVELS = 5;
+  static constexpr int ALIGN = 1 << MIP_LEVELS;
+
+  // width and maxHeight: texels, multiples of ALIGN.
+  explicit TAtlas(int width = 2048, int maxHeight = 8192);
+
+  // Copies one cell of a picture (straight RGBA) into a slot of its own and
+  // stores it premultiplied by its alpha. Throws TPlatformError naming `name`
+  // when the cell does not fit.
+  TCellRect add(const TPixels& picture, int left, int top, int w, int h, const std::string& name);
+  // A block of opaque white that filled rectangles sample from.
+  const TCellRect& white() const { return white_; }
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  void setMaxHeight(int maxHeight) { maxHeight_ = maxHeight; }
+  // Level 0, premultiplied RGBA, rows from the top.
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // Counts the changes, so that the texture knows when to upload again.
+  uint32_t version() const { return version_; }
+
+  // The next smaller level: each texel the average of 2 x 2 texels of
+  // `level` (w x h, both even). With premultiplied colour a plain average
+  // weighs each colour by its alpha, so transparent room leaves no dark rim.
+  static std::vector<uint8_t> halve(const std::vector<uint8_t>& level, int w, int h);
+
+ private:
+  struct TShelf {
+    int y = 0, height = 0, nextX = 0;
+  };
+  // Top-left corner of a free slot of sw x sh; grows the atlas when needed.
+  bool place(int sw, int sh, int& x, int& y);
+
+  int width_, height_ = 0, maxHeight_;
+  int nextShelfY_ = 0;
+  std::vector<TShelf> shelves_;
+  std::vector<uint8_t> pixels_;
+  uint32_t version_ = 0;
+  TCellRect white_;
+};

@@ -1,0 +1,329 @@
+// The drawing backend on OpenGL 2.1: atlas textures, the sprite batch, the
+// offscreen picture and its letterboxed presentation.
+#include "gl_renderer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "platform.h"
+
+namespace {
+
+constexpr GLuint AT_POSITION = 0, AT_TEXEL = 1, AT_COLOUR = 2, AT_CORNER = 0;
+constexpr int ATLAS_WIDTH = 2048, ATLAS_MAX_HEIGHT = 8192;
+
+// Texture and colour are premultiplied here, so blending is (1, 1 - src alpha):
+// the same as src * a + dst * (1 - a) on straight colours, and right for
+// filtered and shrunk texels too.
+const char* const SPRITE_VERTEX = R"(#version 120
+attribute vec2 position;
+attribute vec2 texel;
+attribute vec4 colour;
+uniform vec2 invAtlas;
+uniform vec2 toClip;
+varying vec2 uv;
+varying vec4 tint;
+void main() {
+  uv = texel * invAtlas;
+  tint = vec4(colour.rgb * colour.a, colour.a);
+  gl_Position = vec4(position.x * toClip.x - 1.0, 1.0 - position.y * toClip.y, 0.0, 1.0);
+}
+)";
+
+const char* const SPRITE_FRAGMENT = R"(#version 120
+uniform sampler2D atlas;
+varying vec2 uv;
+varying vec4 tint;
+void main() {
+  gl_FragColor = texture2D(atlas, uv) * tint;
+}
+)";
+
+const char* const SHOW_VERTEX = R"(#version 120
+attribute vec2 corner;
+varying vec2 uv;
+void main() {
+  uv = corner * 0.5 + 0.5;
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+// Sharp scaling: inside each picture pixel the colour is flat; only the one
+// screen pixel that straddles the border of two picture pixels mixes them,
+// so blocks stay sharp and even at any scale.
+const char* const SHOW_FRAGMENT = R"(#version 120
+uniform sampler2D picture;
+uniform vec2 pictureSize;
+uniform float sharpness;
+varying vec2 uv;
+void main() {
+  vec2 texel = uv * pictureSize;
+  vec2 base = floor(texel);
+  vec2 offset = texel - base - 0.5;
+  float inner = max(0.5 - 0.5 / sharpness, 0.0);
+  vec2 f = (offset - clamp(offset, -inner, inner)) * sharpness + 0.5;
+  gl_FragColor = vec4(texture2D(picture, (base + f) / pictureSize).rgb, 1.0);
+}
+)";
+
+GLuint compile(GLenum type, const char* source) {
+  GLuint shader = gl.CreateShader(type);
+  gl.ShaderSource(shader, 1, &source, nullptr);
+  gl.CompileShader(shader);
+  GLint ok = GL_FALSE;
+  gl.GetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[512] = "";
+    gl.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+    gl.DeleteShader(shader);
+    throw TPlatformError(std::string("the OpenGL driver rejects a shader: ") + log);
+  }
+  return shader;
+}
+
+GLuint link(const char* vertex, const char* fragment,
+            std::initializer_list<std::pair<GLuint, const char*>> attributes) {
+  GLuint program = gl.CreateProgram();
+  GLuint shaders[2] = {compile(GL_VERTEX_SHADER, vertex), compile(GL_FRAGMENT_SHADER, fragment)};
+  for (GLuint shader : shaders) gl.AttachShader(program, shader);
+  for (const auto& [at, name] : attributes) gl.BindAttribLocation(program, at, name);
+  gl.LinkProgram(program);
+  for (GLuint shader : shaders) gl.DeleteShader(shader);
+  GLint ok = GL_FALSE;
+  gl.GetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[512] = "";
+    gl.GetProgramInfoLog(program, sizeof log, nullptr, log);
+    gl.DeleteProgram(program);
+    throw TPlatformError(std::string("the OpenGL driver rejects a shader program: ") + log);
+  }
+  return program;
+}
+
+void setSampling(GLenum minFilter, GLenum magFilter) {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minFilter));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilter));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+}  // namespace
+
+struct TGlRenderer::TAtlasTexture {
+  TAtlas atlas{ATLAS_WIDTH, ATLAS_MAX_HEIGHT};
+  GLuint texture = 0;
+  uint32_t uploaded = 0;  // the atlas version in the texture; 0: none
+};
+
+TGlRenderer::TGlRenderer() : vertices_(new TVertex[static_cast<size_t>(BATCH_QUADS) * 4]) {}
+
+TGlRenderer::~TGlRenderer() = default;  // the context goes with the window; close() ran before
+
+TAtlas& TGlRenderer::atlas(int kind) {
+  auto& slot = atlases_[static_cast<size_t>(kind) % KINDS];
+  if (!slot) slot = std::make_unique<TAtlasTexture>();
+  return slot->atlas;
+}
+
+void TGlRenderer::open(int pictureW, int pictureH) {
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize_);
+  GLint viewport[2] = {0, 0};
+  glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+  if (pictureW <= 0 || pictureH <= 0 || pictureW > maxTextureSize_ ||
+      pictureH > maxTextureSize_ || pictureW > viewport[0] || pictureH > viewport[1]) {
+    throw TPlatformError("OpenGL cannot draw a picture of " + std::to_string(pictureW) + " x " +
+                         std::to_string(pictureH));
+  }
+  pictureW_ = pictureW;
+  pictureH_ = pictureH;
+  spriteProgram_ = link(SPRITE_VERTEX, SPRITE_FRAGMENT,
+                        {{AT_POSITION, "position"}, {AT_TEXEL, "texel"}, {AT_COLOUR, "colour"}});
+  invAtlasAt_ = gl.GetUniformLocation(spriteProgram_, "invAtlas");
+  toClipAt_ = gl.GetUniformLocation(spriteProgram_, "toClip");
+  gl.UseProgram(spriteProgram_);
+  gl.Uniform1i(gl.GetUniformLocation(spriteProgram_, "atlas"), 0);
+  gl.Uniform2f(toClipAt_, 2.0f / static_cast<float>(pictureW), 2.0f / static_cast<float>(pictureH));
+  showProgram_ = link(SHOW_VERTEX, SHOW_FRAGMENT, {{AT_CORNER, "corner"}});
+  pictureSizeAt_ = gl.GetUniformLocation(showProgram_, "pictureSize");
+  sharpnessAt_ = gl.GetUniformLocation(showProgram_, "sharpness");
+  gl.UseProgram(showProgram_);
+  gl.Uniform1i(gl.GetUniformLocation(showProgram_, "picture"), 0);
+  gl.Uniform2f(pictureSizeAt_, static_cast<float>(pictureW), static_cast<float>(pictureH));
+
+  // Each quad is two triangles over its four corners.
+  std::vector<GLuint> indices(static_cast<size_t>(BATCH_QUADS) * 6);
+  for (GLuint q = 0; q < static_cast<GLuint>(BATCH_QUADS); ++q) {
+    const GLuint first = q * 4, corners[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i) indices[q * 6 + i] = first + corners[i];
+  }
+  gl.GenBuffers(1, &indexBuffer_);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                indices.data(), GL_STATIC_DRAW);
+  gl.GenBuffers(1, &vertexBuffer_);
+  const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
+  gl.GenBuffers(1, &cornerBuffer_);
+  gl.BindBuffer(GL_ARRAY_BUFFER, cornerBuffer_);
+  gl.BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+
+  glGenTextures(1, &pictureTexture_);
+  glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+  setSampling(GL_LINEAR, GL_LINEAR);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictureW, pictureH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               nullptr);
+  gl.GenFramebuffers(1, &framebuffer_);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureTexture_, 0);
+  if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    throw TPlatformError("OpenGL cannot draw into an offscreen picture");
+  }
+  glViewport(0, 0, pictureW, pictureH);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  for (auto& slot : atlases_) {
+    if (slot) slot->atlas.setMaxHeight(std::min(ATLAS_MAX_HEIGHT, maxTextureSize_));
+  }
+  open_ = true;
+}
+
+void TGlRenderer::close() {
+  if (!open_) return;
+  open_ = false;
+  queued_ = 0;
+  for (auto& slot : atlases_) {
+    if (slot && slot->texture) glDeleteTextures(1, &slot->texture);
+    if (slot) slot->texture = 0, slot->uploaded = 0;
+  }
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  gl.DeleteFramebuffers(1, &framebuffer_);
+  glDeleteTextures(1, &pictureTexture_);
+  GLuint buffers[3] = {vertexBuffer_, indexBuffer_, cornerBuffer_};
+  gl.DeleteBuffers(3, buffers);
+  gl.UseProgram(0);
+  gl.DeleteProgram(spriteProgram_);
+  gl.DeleteProgram(showProgram_);
+}
+
+void TGlRenderer::clear(uint8_t r, uint8_t g, uint8_t b) {
+  queued_ = 0;  // everything queued would be covered
+  if (!open_) return;
+  glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void TGlRenderer::setAlphaBlend(bool on) {
+  if (on == alphaBlend_) return;
+  flush();
+  alphaBlend_ = on;
+}
+
+void TGlRenderer::changeBatch(int kind) {
+  flush();
+  kind_ = kind;
+  atlas(kind);  // a kind seen for the first time gets its atlas
+}
+
+void TGlRenderer::upload(TAtlasTexture& texture, int kind) {
+  const TAtlas& atlas = texture.atlas;
+  if (!texture.texture) glGenTextures(1, &texture.texture);
+  glBindTexture(GL_TEXTURE_2D, texture.texture);
+  const bool mipmapped = (kind & PICTURE_MIPMAPPED) != 0;
+  const bool filtered = (kind & PICTURE_FILTERED) != 0;
+  // Unfiltered pictures stay sharp blocks when enlarged; shrunk ones blend
+  // their mipmaps so distant sprites average neighbouring pixels and do not
+  // sparkle as they move.
+  setSampling(mipmapped ? GL_LINEAR_MIPMAP_LINEAR : (filtered ? GL_LINEAR : GL_NEAREST),
+              filtered ? GL_LINEAR : GL_NEAREST);
+  const int levels = mipmapped ? TAtlas::MIP_LEVELS : 0;
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels);
+  int w = atlas.width(), h = atlas.height();
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+               atlas.pixels().data());
+  std::vector<uint8_t> level;
+  for (int n = 1; n <= levels; ++n) {
+    level = TAtlas::halve(n == 1 ? atlas.pixels() : level, w, h);
+    w /= 2;
+    h /= 2;
+    glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
+  }
+  texture.uploaded = atlas.version();
+}
+
+void TGlRenderer::flush() {
+  const int quads = queued_;
+  queued_ = 0;
+  if (quads == 0 || !open_) return;
+  TAtlasTexture& texture = *atlases_[static_cast<size_t>(kind_)];
+  if (texture.uploaded != texture.atlas.version()) upload(texture, kind_);
+  glBindTexture(GL_TEXTURE_2D, texture.texture);
+  gl.UseProgram(spriteProgram_);
+  gl.Uniform2f(invAtlasAt_, 1.0f / static_cast<float>(texture.atlas.width()),
+               1.0f / static_cast<float>(texture.atlas.height()));
+  if (alphaBlend_) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  // A fresh store each time: the driver need not wait for the last draw.
+  gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads) * 4 * sizeof(TVertex),
+                vertices_.get(), GL_STREAM_DRAW);
+  gl.EnableVertexAttribArray(AT_POSITION);
+  gl.EnableVertexAttribArray(AT_TEXEL);
+  gl.EnableVertexAttribArray(AT_COLOUR);
+  const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+  gl.VertexAttribPointer(AT_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex), at(offsetof(TVertex, x)));
+  gl.VertexAttribPointer(AT_TEXEL, 2, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(TVertex),
+                         at(offsetof(TVertex, u)));
+  gl.VertexAttribPointer(AT_COLOUR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TVertex),
+                         at(offsetof(TVertex, colour)));
+  glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_INT, nullptr);
+  ++drawCalls_;
+}
+
+void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h) {
+  flush();
+  lastFrameDrawCalls_ = drawCalls_;
+  drawCalls_ = 0;
+  if (!open_) return;
+  gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, drawableW, drawableH);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glViewport(x, drawableH - y - h, w, h);
+  glDisable(GL_BLEND);
+  gl.UseProgram(showProgram_);
+  gl.Uniform1f(sharpnessAt_, static_cast<float>(w) / static_cast<float>(pictureW_));
+  glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+  gl.DisableVertexAttribArray(AT_TEXEL);
+  gl.DisableVertexAttribArray(AT_COLOUR);
+  gl.EnableVertexAttribArray(AT_CORNER);
+  gl.BindBuffer(GL_ARRAY_BUFFER, cornerBuffer_);
+  gl.VertexAttribPointer(AT_CORNER, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glViewport(0, 0, pictureW_, pictureH_);
+}
+
+TPixels TGlRenderer::readPicture() {
+  flush();
+  TPixels picture;
+  if (!open_) return picture;
+  picture.width = pictureW_;
+  picture.height = pictureH_;
+  picture.rgba.resize(static_cast<size_t>(pictureW_) * pictureH_ * 4);
+  std::vector<uint8_t> rows(picture.rgba.size());
+  glReadPixels(0, 0, pictureW_, pictureH_, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  const size_t stride = static_cast<size_t>(pictureW_) * 4;
+  for (int y = 0; y < pictureH_; ++y) {
+    std::memcpy(&picture.rgba[y * stride], &rows[(pictureH_ - 1 - y) * stride], stride);
+  }
+  return picture;
+}

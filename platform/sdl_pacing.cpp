@@ -1,0 +1,48 @@
+// Frame pacing by the clock.
+#include "sdl_pacing.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+void sleepNs(int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(ns)); }
+
+}  // namespace
+
+TFramePacer::TFramePacer(TNow now, TSleep sleep)
+    : now_(now ? std::move(now) : TNow(steadyNs)),
+      sleep_(sleep ? std::move(sleep) : TSleep(sleepNs)) {
+  restart();
+}
+
+void TFramePacer::restart() {
+  startNs_ = now_();
+  frame_ = 0;
+}
+
+void TFramePacer::waitForNextFrame() {
+  ++frame_;
+  const int64_t due = startNs_ + dueMs(frame_) * 1'000'000;
+  int64_t now = now_();
+  if (now - due > GIVE_UP_NS) {
+    restart();
+    return;
+  }
+  if (due - now > SPIN_NS) {
+    sleep_(due - now - SPIN_NS);
+    now = now_();
+  }
+  while (now < due) now = now_();
+  // Keep the numbers small over a long run: every 60 frames is exactly 1 s.
+  if (frame_ == 60) {
+    startNs_ += 1'000'000'000;
+    frame_ = 0;
+  }
+}

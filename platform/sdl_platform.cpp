@@ -1,0 +1,324 @@
+// The real platform: window, OpenGL context, drawing state, input, clock, sound calls.
+#include "sdl_platform.h"
+
+#include <chrono>
+#include <cmath>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
+#include <time.h>
+#endif
+
+namespace {
+
+constexpr int PROBE_FRAMES = 8;             // swaps timed to see whether vsync really waits
+constexpr int64_t FRAME_NS = 16'666'667;    // one frame at 60 Hz
+constexpr int64_t TOO_SOON_NS = 12'000'000;  // a vertical-blank swap this quick did not wait
+constexpr int64_t TOO_SOON_LIMIT = 30;       // in a row: vsync is not working after all
+
+int64_t steadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+uint8_t toByte(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
+
+bool isSet(const char* name) {
+  const char* value = SDL_getenv(name);
+  return value && *value;
+}
+
+// Starts SDL's video. Unless SDL_VIDEODRIVER names a driver, only one that
+// shows something will do: SDL would otherwise fall back to its offscreen
+// driver, and the game would run unseen, for ever.
+void startVideo() {
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and kill work as usual
+  const bool chosen = isSet("SDL_VIDEODRIVER");
+#if defined(__unix__) && !defined(__APPLE__)
+  if (!chosen && !isSet("WAYLAND_DISPLAY")) {
+    if (!isSet("DISPLAY")) {
+      throw TPlatformError("no display to show on (DISPLAY and WAYLAND_DISPLAY are not set)");
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // not Wayland's noisy attempt to connect
+  }
+#endif
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    std::string error = SDL_GetError();
+    if (isSet("DISPLAY")) error += std::string(" (DISPLAY is ") + SDL_getenv("DISPLAY") + ")";
+    throw TPlatformError(error);
+  }
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  if (!chosen && (driver == "offscreen" || driver == "dummy")) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw TPlatformError("no display to show on (SDL found only its " + driver + " driver)");
+  }
+}
+
+}  // namespace
+
+TSdlPlatform::TSdlPlatform(TSdlOptions options) : options_(options) { updateColour(); }
+
+TSdlPlatform::~TSdlPlatform() { shutDown(); }
+
+void TSdlPlatform::startUp() {
+  if (!videoStarted_) {
+    try {
+      startVideo();
+    } catch (const TPlatformError& error) {
+      throw TPlatformError(std::string("cannot open the display: ") + error.what());
+    }
+    videoStarted_ = true;
+  }
+  audioWanted_ = true;
+  // The audio opens with the display, so that a program that cannot show
+  // anything stops with its one message and no word about sound.
+  if (window_) audio_.open();
+}
+
+void TSdlPlatform::shutDown() {
+  closeDisplay();
+  audio_.close();
+}
+
+void TSdlPlatform::closeDisplay() {
+  if (context_) {
+    SDL_GL_MakeCurrent(window_, context_);
+    renderer_.close();
+    SDL_GL_DeleteContext(context_);
+    context_ = nullptr;
+  }
+  if (window_) {
+    SDL_DestroyWindow(window_);
+    window_ = nullptr;
+  }
+  if (videoStarted_) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    videoStarted_ = false;
+  }
+}
+
+void TSdlPlatform::setAppTitle(const std::string& title) {
+  title_ = title;
+  if (window_) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+bool TSdlPlatform::openDisplay(int width, int height, int, int) {
+  if (window_) return true;
+  pictureW_ = width;
+  pictureH_ = height;
+  try {
+    if (!videoStarted_) startVideo();
+    videoStarted_ = true;
+    openWindow();
+  } catch (const TPlatformError& error) {
+    closeDisplay();
+    pictureW_ = pictureH_ = 0;
+    throw TPlatformError(std::string("cannot open the display: ") + error.what());
+  }
+  colour_[0] = colour_[1] = colour_[2] = 255;
+  alpha_ = 1;
+  updateColour();
+  if (pointerHidden_) SDL_ShowCursor(SDL_DISABLE);
+  input_.reset();
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
+  input_.setPointer(x, y);
+  vsync_ = options_.paced && probeVsync();
+  if (!vsync_) SDL_GL_SetSwapInterval(0);
+  pacer_.restart();
+  lastSwapNs_ = steadyNs();
+  if (audioWanted_) audio_.open();
+  return true;
+}
+
+void TSdlPlatform::openWindow() {
+  SDL_GL_ResetAttributes();  // asks for 2.1, which gives the newest compatible version
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  int w = options_.windowW, h = options_.windowH;
+  if (options_.fullscreen) {
+    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w = pictureW_;
+    h = pictureH_;
+  }
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                             flags);
+  if (!window_) throw TPlatformError(std::string("no window: ") + SDL_GetError());
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_) throw TPlatformError(std::string("no OpenGL context: ") + SDL_GetError());
+  if (SDL_GL_MakeCurrent(window_, context_) != 0) {
+    throw TPlatformError(std::string("no OpenGL context: ") + SDL_GetError());
+  }
+  loadGlFunctions();
+  renderer_.open(pictureW_, pictureH_);
+}
+
+bool TSdlPlatform::probeVsync() {
+  SDL_DisplayMode mode;
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
+  if (mode.refresh_rate < 59 || mode.refresh_rate > 61) return false;
+  if (SDL_GL_SetSwapInterval(1) != 0) return false;
+  // Some drivers take the setting and never wait: time a few swaps.
+  int64_t first = 0;
+  for (int i = 0; i < PROBE_FRAMES; ++i) {
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(window_);
+    glFinish();
+    if (i == 1) first = steadyNs();
+  }
+  const int64_t average = (steadyNs() - first) / (PROBE_FRAMES - 2);
+  return average > FRAME_NS * 7 / 8 && average < FRAME_NS * 9 / 8;
+}
+
+void TSdlPlatform::present() {
+  if (window_) {
+    int drawableW = 0, drawableH = 0;
+    SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+    const TLetterbox box = TLetterbox::fit(pictureW_, pictureH_, drawableW, drawableH);
+    renderer_.show(drawableW, drawableH, box.x, box.y, box.w, box.h);
+    if (options_.paced && !vsync_) pacer_.waitForNextFrame();
+    SDL_GL_SwapWindow(window_);
+    if (vsync_) {
+      // A desktop can turn vsync off behind our back; then fall back to the clock.
+      const int64_t now = steadyNs();
+      shortSwaps_ = now - lastSwapNs_ < TOO_SOON_NS ? shortSwaps_ + 1 : 0;
+      lastSwapNs_ = now;
+      if (shortSwaps_ >= TOO_SOON_LIMIT) {
+        vsync_ = false;
+        SDL_GL_SetSwapInterval(0);
+        pacer_.restart();
+      }
+    }
+  }
+  pumpEvents();
+}
+
+void TSdlPlatform::pumpEvents() {
+  if (!videoStarted_) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) input_.handle(event);
+}
+
+void TSdlPlatform::updateColour() {
+  // Alpha is clamped to 0..1 here, once, rather than per sprite; NaN counts as 0.
+  const float alpha = alpha_ > 0 ? (alpha_ < 1 ? alpha_ : 1.0f) : 0.0f;
+  const auto a = static_cast<uint8_t>(std::lround(alpha * 255.0f));
+  packedColour_ = packColour(colour_[0], colour_[1], colour_[2], a);
+  invisible_ = alphaBlend_ && a == 0;
+}
+
+void TSdlPlatform::setBlend(int mode) {
+  alphaBlend_ = mode == BLEND_ALPHA;
+  renderer_.setAlphaBlend(alphaBlend_);
+  updateColour();
+}
+
+void TSdlPlatform::setClearColour(int r, int g, int b) {
+  clear_[0] = toByte(r);
+  clear_[1] = toByte(g);
+  clear_[2] = toByte(b);
+}
+
+void TSdlPlatform::clearFrame() { renderer_.clear(clear_[0], clear_[1], clear_[2]); }
+
+void TSdlPlatform::setColour(int r, int g, int b) {
+  colour_[0] = toByte(r);
+  colour_[1] = toByte(g);
+  colour_[2] = toByte(b);
+  updateColour();
+}
+
+void TSdlPlatform::setAlpha(float alpha) {
+  alpha_ = alpha;
+  updateColour();
+}
+
+void TSdlPlatform::fillRect(float x, float y, float w, float h) {
+  if (invisible_) return;
+  // Scaled about its top-left corner, like a cell about its handle point.
+  const float left = originX_ + x, top = originY_ + y;
+  renderer_.fill(left, top, left + w * scaleX_, top + h * scaleY_, packedColour_);
+}
+
+void TSdlPlatform::drawCell(const TImage* image, float x, float y, int cell) {
+  if (invisible_ || !image) return;
+  const uint32_t id = image->backendId;
+  if (id == 0 || id > sheets_.size()) return;
+  const TSheetCells& sheet = sheets_[id - 1];
+  if (cell < 0 || cell >= static_cast<int>(sheet.cells.size())) return;
+  const TCellRect& rect = sheet.cells[static_cast<size_t>(cell)];
+  const float left = originX_ + x - image->handleX * scaleX_;
+  const float top = originY_ + y - image->handleY * scaleY_;
+  renderer_.quad(sheet.kind, left, top, left + rect.w * scaleX_, top + rect.h * scaleY_, rect,
+                 packedColour_);
+}
+
+TImage* TSdlPlatform::addSheet(const std::string& name, const TPixels& pixels, int cellW,
+                               int cellH, int firstCell, int cellCount) {
+  auto image = std::make_unique<TImage>();
+  image->name = name;
+  image->flags = pictureFlags_;
+  cutSheet(*image, pixels.width, pixels.height, cellW, cellH, firstCell, cellCount);
+  TSheetCells sheet;
+  sheet.kind = pictureFlags_ & (PICTURE_MIPMAPPED | PICTURE_FILTERED);
+  TAtlas& atlas = renderer_.atlas(sheet.kind);
+  for (int cell = 0; cell < image->cellCount; ++cell) {
+    sheet.cells.push_back(atlas.add(pixels, image->cellLeft(cell), image->cellTop(cell),
+                                    image->cellW, image->cellH, name));
+  }
+  sheets_.push_back(std::move(sheet));
+  image->backendId = static_cast<uint32_t>(sheets_.size());
+  images_.push_back(std::move(image));
+  return images_.back().get();
+}
+
+TImage* TSdlPlatform::loadPicture(const std::string& path) { return loadSheet(path, 0, 0, 0, 1); }
+
+TImage* TSdlPlatform::loadSheet(const std::string& path, int cellW, int cellH, int firstCell,
+                                int cellCount) {
+  return addSheet(path, decodePng(openFile(path), path), cellW, cellH, firstCell, cellCount);
+}
+
+TSound* TSdlPlatform::loadSound(const std::string& path, bool loop) {
+  auto sound = std::make_unique<TSound>();
+  sound->name = path;
+  sound->loop = loop;
+  decodeOgg(openFile(path), *sound);
+  sounds_.push_back(std::move(sound));
+  return sounds_.back().get();
+}
+
+void TSdlPlatform::hidePointer() {
+  pointerHidden_ = true;
+  if (window_) SDL_ShowCursor(SDL_DISABLE);
+}
+
+TLetterbox TSdlPlatform::windowLetterbox() const {
+  int w = 0, h = 0;
+  if (window_) SDL_GetWindowSize(window_, &w, &h);
+  return TLetterbox::fit(pictureW_, pictureH_, w, h);
+}
+
+int TSdlPlatform::pointerX() { return windowLetterbox().pictureX(input_.windowX(), pictureW_); }
+
+int TSdlPlatform::pointerY() { return windowLetterbox().pictureY(input_.windowY(), pictureH_); }
+
+int32_t TSdlPlatform::millisecs() {
+#ifdef _WIN32
+  const uint32_t ms = GetTickCount();
+#else
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const auto ms = static_cast<uint32_t>(static_cast<uint64_t>(now.tv_sec) * 1000u +
+                                        static_cast<uint64_t>(now.tv_nsec) / 1'000'000u);
+#endif
+  return static_cast<int32_t>(ms);
+}
