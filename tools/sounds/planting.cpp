@@ -2,7 +2,9 @@
 // warm swell beneath it and a shower of small tuned drops, like rain on
 // leaves, thinning out; all in a little room, fading to silence by 8 s. Its
 // notes come from the music's key, so it sits well over any bar of the loop.
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "sounds.h"
 
@@ -12,6 +14,12 @@ constexpr double LENGTH = 8.0;     // seconds
 constexpr double FADE = 2.5;       // seconds of the closing fade to silence
 constexpr float PEAK = 0.30f;      // five plays at volume 0.3 add at most 0.45
 constexpr double REVERB_WET = 0.6;
+// The chime's first strikes stand far above the rest; pressing them down lets
+// the whole sound be louder under the same peak, so it carries over the music.
+constexpr double PRESS_ABOVE = 0.35;  // of the sound's peak
+constexpr double PRESS_RATIO = 4;
+constexpr double PRESS_LEAD = 0.004;  // seconds the gain starts falling before a peak
+constexpr double PRESS_RECOVER = 0.12;  // seconds in which it climbs back by 1/e
 constexpr int DROPS = 70;
 constexpr double DROP_SPAN = 6.0;  // seconds over which drops may fall
 constexpr double DROP_THINNING = 1.8;  // seconds in which their rate falls to 1/e
@@ -80,6 +88,25 @@ void addDrops(TStereo& out) {
   }
 }
 
+// A compressor that sees the whole sound at once: the level it follows rises
+// ahead of each peak (no overshoot, no click) and falls back slowly.
+void pressPeaks(TStereo& sound) {
+  const size_t n = sound.frames();
+  std::vector<float> level(n);
+  for (size_t i = 0; i < n; ++i) level[i] = std::max(std::fabs(sound.left[i]), std::fabs(sound.right[i]));
+  const float recover = static_cast<float>(std::exp(-1.0 / (PRESS_RECOVER * RATE)));
+  const float lead = static_cast<float>(std::exp(-1.0 / (PRESS_LEAD * RATE)));
+  for (size_t i = 1; i < n; ++i) level[i] = std::max(level[i], level[i - 1] * recover);
+  for (size_t i = n - 1; i-- > 0;) level[i] = std::max(level[i], level[i + 1] * lead);
+  const double threshold = PRESS_ABOVE * sound.peak();
+  for (size_t i = 0; i < n; ++i) {
+    if (level[i] <= threshold) continue;
+    float gain = static_cast<float>(std::pow(threshold / level[i], 1.0 - 1.0 / PRESS_RATIO));
+    sound.left[i] *= gain;
+    sound.right[i] *= gain;
+  }
+}
+
 }  // namespace
 
 TStereo renderPlanting() {
@@ -102,6 +129,7 @@ TStereo renderPlanting() {
     mix.left[i] = (dry.left[i] + static_cast<float>(REVERB_WET) * wetL) * fade;
     mix.right[i] = (dry.right[i] + static_cast<float>(REVERB_WET) * wetR) * fade;
   }
+  pressPeaks(mix);
   mix.scale(PEAK / mix.peak());
   return mix;
 }

@@ -18,7 +18,7 @@ constexpr double BAR = 2.75;         // seconds
 constexpr double BEAT = BAR / 4;     // seconds
 constexpr double EIGHTH = BEAT / 2;  // seconds
 constexpr float PEAK = 0.48f;        // about -6 dBFS, room for planting sounds on top
-constexpr double REVERB_WET = 0.45;
+constexpr double REVERB_WET = 0.3;
 constexpr uint64_t HUMAN_SEED = 0x5EED0001;
 
 enum class THarp { NONE, QUARTERS, EIGHTHS };
@@ -175,7 +175,7 @@ void padChord(TStereo& out, const TChord& chord, double start, double length) {
       tone.hold = length + 0.3;
       tone.attack = 0.5;
       tone.release = 1.4;
-      tone.gain = 0.045;
+      tone.gain = 0.038;
       tone.pan = side * 0.6;
       addTone(out, tone, PAD);
     }
@@ -197,7 +197,7 @@ void bassChord(TStereo& out, const TChord& chord, double start, double length) {
     tone.hold = each - 0.06;
     tone.attack = 0.012;
     tone.release = 0.12;
-    tone.gain = 0.16;
+    tone.gain = 0.13;
     addTone(out, tone, BASS);
   }
 }
@@ -238,7 +238,7 @@ void melodyBar(TStereo& out, std::string_view line, double start, TNoise& human)
       tone.hold = length + 0.25;
       tone.attack = 0.004;
       tone.release = 0.35;
-      tone.gain = 0.15 * human.range(0.9, 1.05);
+      tone.gain = 0.17 * human.range(0.9, 1.05);
       tone.pan = 0.15;
       addTone(out, tone, PLUCK);
     }
@@ -257,7 +257,7 @@ void fluteBar(TStereo& out, std::string_view line, double start) {
       tone.hold = length - 0.05;
       tone.attack = 0.25;
       tone.release = 0.5;
-      tone.gain = 0.085;
+      tone.gain = 0.11;
       tone.pan = 0.25;
       tone.vibrato = 0.004;
       tone.vibratoRate = 4.8;
