@@ -1,0 +1,25 @@
+# Runs make_pictures into OUT and compares its twelve pictures with ASSETS.
+set(pictures title.png bee.png bee2.png cloud.png seed.png flower01.png flower02.png
+    flower03.png flower04.png tree2.png grass.png bush.png)
+file(REMOVE_RECURSE "${OUT}")
+execute_process(COMMAND "${TOOL}" "${OUT}" RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "make_pictures failed: ${result}")
+endif()
+set(differ "")
+foreach(picture IN LISTS pictures)
+  if(NOT EXISTS "${OUT}/${picture}")
+    list(APPEND differ "${picture} (not made)")
+    continue()
+  endif()
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}/${picture}"
+                  "${ASSETS}/${picture}" RESULT_VARIABLE same)
+  if(NOT same EQUAL 0)
+    list(APPEND differ "${picture}")
+  endif()
+endforeach()
+if(differ)
+  message(FATAL_ERROR "assets/ differs from what make_pictures draws: ${differ}\n"
+                      "Run tools/make-assets.sh (or make_pictures assets) and commit the result.")
+endif()
+message(STATUS "all twelve pictures match their sources")
