@@ -59,6 +59,15 @@ struct TWorld {
     return f;
   }
 
+  // The world as start-up leaves it (the cloud, then 201 plain bees), with
+  // seeds already pending: a fast way to a full meadow. Stops recording calls.
+  void makeMeadow(int32_t pendingSeeds) {
+    p.record = false;
+    makeCloud();
+    for (int i = 0; i < 201; ++i) TDO::New(g);
+    g.seedCount = pendingSeeds;
+  }
+
   // What start-up gives planting: the planting sound, the ring of ten
   // reserved channels, and the last planting sound dated 2000 ms back.
   void makeRing() {
