@@ -59,12 +59,12 @@ struct TWorld {
     return f;
   }
 
-  // The world as start-up leaves it (the cloud, then 201 plain bees), with
+  // The world as start-up leaves it (201 plain bees, then the cloud), with
   // seeds already pending: a fast way to a full meadow. Stops recording calls.
   void makeMeadow(int32_t pendingSeeds) {
     p.record = false;
-    makeCloud();
     for (int i = 0; i < 201; ++i) TDO::New(g);
+    makeCloud();
     g.seedCount = pendingSeeds;
   }
 
