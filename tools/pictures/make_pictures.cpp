@@ -4,6 +4,8 @@
 #include <exception>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "pixel_source.h"
 #include "raster.h"
@@ -26,6 +28,7 @@ TRaster composeSheet(const TPictureSources& sources, const TSheetPlan& plan) {
   struct TCell {
     TPixelMap pixels;
     const TPalette* palette;
+    std::string from;  // map name, for messages
   };
   std::vector<TCell> cells;
   for (const TSheetRow& row : plan.rows) {
@@ -39,7 +42,7 @@ TRaster composeSheet(const TPictureSources& sources, const TSheetPlan& plan) {
                                  std::to_string(plan.cellH) + " cells");
       }
       for (int left = 0; left < map.width; left += plan.cellW) {
-        cells.push_back({slice(map, left, plan.cellW), &palette});
+        cells.push_back({slice(map, left, plan.cellW), &palette, name});
       }
     }
   }
@@ -50,8 +53,12 @@ TRaster composeSheet(const TPictureSources& sources, const TSheetPlan& plan) {
   }
   TRaster raster(plan.cellW * plan.cellsPerRow, plan.cellH * (count / plan.cellsPerRow));
   for (int i = 0; i < count; ++i) {
-    drawMap(raster, cells[i].pixels, *cells[i].palette, (i % plan.cellsPerRow) * plan.cellW,
-            (i / plan.cellsPerRow) * plan.cellH, true);
+    try {
+      drawMap(raster, cells[i].pixels, *cells[i].palette, (i % plan.cellsPerRow) * plan.cellW,
+              (i / plan.cellsPerRow) * plan.cellH, true);
+    } catch (const std::exception& e) {
+      throw std::runtime_error("map '" + cells[i].from + "': " + e.what());
+    }
   }
   return raster;
 }

@@ -2,6 +2,7 @@
 // drawn here; the flower, the bees and the letters come from the sources.
 #include "title_art.h"
 
+#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -116,7 +117,13 @@ TRaster drawTitle(const TPictureSources& sources) {
   TRaster r(TITLE_W, TITLE_H);
   drawSky(r, palette);
   drawName(r, palette, sources.font("serif"));
-  for (const TOverlay& o : OVERLAYS) drawMap(r, sources.map(o.map), palette, o.left, o.top, false);
+  for (const TOverlay& o : OVERLAYS) {
+    try {
+      drawMap(r, sources.map(o.map), palette, o.left, o.top, false);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(std::string("title.png, map '") + o.map + "': " + e.what());
+    }
+  }
   for (const TLegendLine& line : LEGEND) {
     forTextPixels(sources.font("small"), line.text, line.left, line.top, LEGEND_GAP,
                   [&](int x, int y) { r.set(x, y, inkOf(palette, 'w')); });
