@@ -142,14 +142,20 @@ void TSdlPlatform::openWindow() {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
   int w = options_.windowW, h = options_.windowH;
   if (options_.fullscreen) {
     flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    w = pictureW_;
-    h = pictureH_;
+    // Made as large as the desktop and where it is, so that the whole screen
+    // is covered even where no window manager makes the window full screen.
+    SDL_Rect desktop{0, 0, pictureW_, pictureH_};
+    SDL_GetDisplayBounds(0, &desktop);
+    x = desktop.x;
+    y = desktop.y;
+    w = desktop.w;
+    h = desktop.h;
   }
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                             flags);
+  window_ = SDL_CreateWindow(title_.c_str(), x, y, w, h, flags);
   if (!window_) throw TPlatformError(std::string("no window: ") + SDL_GetError());
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) throw TPlatformError(std::string("no OpenGL context: ") + SDL_GetError());
