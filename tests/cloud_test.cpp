@@ -41,9 +41,10 @@ TEST(Cloud, ACentredPointerTargetsFiveHundredAheadAndTheCloudSwingsAboutIt) {
     TDO& cloud = w.makeCloud();
     w.g.cameraX = c.cameraX;
     w.g.cameraZ = c.cameraZ;
-    float swing = 0;
+    float swing = 0, lowest = cloud.y;
     for (int frame = 1; frame <= 1500; ++frame) {
       updateCloud(w.g, cloud);
+      if (frame <= 100) lowest = std::min(lowest, cloud.y);
       if (frame > 600) {
         swing = std::max({swing, std::fabs(cloud.x - cloud.dx), std::fabs(cloud.y - cloud.dy),
                           std::fabs(cloud.z - cloud.dz)});
@@ -54,6 +55,7 @@ TEST(Cloud, ACentredPointerTargetsFiveHundredAheadAndTheCloudSwingsAboutIt) {
     EXPECT_EQ(cloud.dx, c.cameraX) << where;
     EXPECT_EQ(cloud.dy, 64.0f) << where;
     EXPECT_EQ(cloud.dz, c.cameraZ - 500.0f) << where;
+    EXPECT_NEAR(lowest, 43, 2) << where << ": sinking from 128, it overshoots 64";
     EXPECT_GT(swing, 0.5f) << where << ": the cloud never comes to rest";
     EXPECT_LE(swing, 11.0f) << where << ": it swings within about ten units";
   }

@@ -309,6 +309,28 @@ TEST(Plants, EachCountOverTheCapSetsOnePlantWilting) {
   }
 }
 
+TEST(Plants, APlantMadeInTheWalkIsTheNextOneTheCapReaches) {
+  // A seed lands while the count stands at 1000, and no plant comes after it
+  // in the walk: its own plant, walked later in the same frame, wilts at once.
+  TWorld w;
+  std::shared_ptr<TDO> old = makePlant(w, PLANT_TYPES[0]);
+  old->z = -2000;  // walked before the seed
+  std::shared_ptr<TDO> s = TDO::New(w.g);
+  s->seedMe(w.g);
+  s->y = 0.5f;  // lands slowly in its next update
+  s->z = -1000;
+  w.place(KIND_STILL, 0, 0, -500);  // so that the seed is not the last walked
+  w.g.foliageCount = 1000;
+  w.step();
+  ASSERT_EQ(s->killMe, 1);
+  const TDO& fresh = *w.g.TDO_list.at(w.g.TDO_list.size() - 1);
+  ASSERT_EQ(fresh.kind, KINDFOLIAGE);
+  EXPECT_EQ(fresh.deathCounter, 29) << "wilting from its very first update";
+  EXPECT_EQ(fresh.frame, fresh.maxFrame) << "showing its full-grown cell at once";
+  EXPECT_EQ(old->deathCounter, 0) << "walked before the count rose";
+  EXPECT_EQ(w.g.foliageCount, 1000);
+}
+
 TEST(Plants, AWiltingPlantIsRestartedAtThirty) {
   TWorld w;
   std::shared_ptr<TDO> plant = makePlant(w, PLANT_TYPES[1]);
