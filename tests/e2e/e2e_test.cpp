@@ -1,0 +1,489 @@
+// The whole game as a player uses it: the real program on its own X server,
+// driven by real X input events, watched through screenshots and heard
+// through SDL's disk audio driver. Nothing of the game is mocked or read
+// from its memory.
+// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's names.
+#include <gtest/gtest.h>
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// clang-format on
+#include <fcntl.h>
+#include <png.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "embedded.h"
+#include "sound.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using TClock = std::chrono::steady_clock;
+
+struct TRgb {
+  int r, g, b;
+};
+
+constexpr TRgb SKY = {100, 200, 255};
+constexpr TRgb GROUND = {240, 60, 150};
+constexpr TRgb TITLE_SKY_TOP = {93, 159, 195};
+constexpr TRgb TITLE_SKY_LOW = {123, 204, 236};
+constexpr TRgb RAIN = {0, 102, 255};
+
+bool near(TRgb a, TRgb b, int tolerance = 8) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance;
+}
+
+std::string artefactDir() {
+  const char* dir = std::getenv("PETALHUM_E2E_ARTEFACTS");
+  static const std::string own = "/tmp/petalhum-e2e-" + std::to_string(getpid());
+  return dir ? dir : own;
+}
+
+// A screenshot of the whole X screen.
+struct TShot {
+  int width = 0, height = 0;
+  std::vector<TRgb> pixels;
+  TRgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+
+  // Writes the screenshot as a PNG; returns its path.
+  std::string save(const std::string& name) const {
+    std::string cmd = "mkdir -p " + artefactDir();
+    if (std::system(cmd.c_str()) != 0) return "";
+    std::string path = artefactDir() + "/" + name + ".png";
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = width;
+    image.height = height;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(pixels.size() * 3);
+    for (const TRgb& p : pixels) {
+      rgb.push_back(static_cast<uint8_t>(p.r));
+      rgb.push_back(static_cast<uint8_t>(p.g));
+      rgb.push_back(static_cast<uint8_t>(p.b));
+    }
+    png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+    return path;
+  }
+};
+
+// The picture area: 1024 x 768 scaled to fit the screen, centred.
+struct TView {
+  double scale = 1, left = 0, top = 0;
+  static TView of(int screenW, int screenH) {
+    TView v;
+    v.scale = std::min(screenW / 1024.0, screenH / 768.0);
+    v.left = (screenW - 1024 * v.scale) / 2;
+    v.top = (screenH - 768 * v.scale) / 2;
+    return v;
+  }
+  int sx(double x) const { return static_cast<int>(left + x * scale); }
+  int sy(double y) const { return static_cast<int>(top + y * scale); }
+};
+
+// An X server of our own, and the game running on it.
+class TSession {
+ public:
+  TSession(int width, int height) : width_(width), height_(height) {
+    for (int attempt = 0; attempt < 3 && !display_; ++attempt) startServer();
+  }
+  ~TSession() {
+    stopGame();
+    if (display_) XCloseDisplay(display_);
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+    }
+  }
+
+  bool ready() const { return display_ != nullptr; }
+  const TView& view() const { return view_; }
+
+  // Starts the game; `audio` is an SDL audio driver name.
+  void startGame(const std::string& audio, const std::string& audioFile) {
+    game_ = fork();
+    if (game_ == 0) {
+      setenv("DISPLAY", displayName_.c_str(), 1);
+      setenv("SDL_AUDIODRIVER", audio.c_str(), 1);
+      if (!audioFile.empty()) setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
+      execl(PETALHUM_EXE, "petalhum", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Waits for the game to end; returns its exit status, or -1 on timeout.
+  int waitGame(std::chrono::milliseconds limit) {
+    auto end = TClock::now() + limit;
+    while (TClock::now() < end) {
+      int status = 0;
+      if (waitpid(game_, &status, WNOHANG) == game_) {
+        game_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    return -1;
+  }
+
+  TShot shot() {
+    TShot s;
+    s.width = width_;
+    s.height = height_;
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width_, height_,
+                              AllPlanes, ZPixmap);
+    s.pixels.resize(static_cast<size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y) {
+      for (int x = 0; x < width_; ++x) {
+        unsigned long p = XGetPixel(image, x, y);
+        s.pixels[static_cast<size_t>(y) * width_ + x] = {static_cast<int>((p >> 16) & 255),
+                                                         static_cast<int>((p >> 8) & 255),
+                                                         static_cast<int>(p & 255)};
+      }
+    }
+    XDestroyImage(image);
+    return s;
+  }
+
+  // Polls screenshots until `test` holds; returns the last one.
+  TShot waitFor(const std::function<bool(const TShot&)>& test, std::chrono::milliseconds limit,
+                bool* held) {
+    auto end = TClock::now() + limit;
+    TShot s = shot();
+    while (!test(s) && TClock::now() < end) {
+      std::this_thread::sleep_for(100ms);
+      s = shot();
+    }
+    *held = test(s);
+    return s;
+  }
+
+  // Moves the pointer to a point of the 1024 x 768 picture.
+  void pointTo(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), view_.sx(x + 0.5), view_.sy(y + 0.5),
+                         0);
+    XFlush(display_);
+  }
+  void button(bool down) {
+    XTestFakeButtonEvent(display_, 1, down, 0);
+    XFlush(display_);
+  }
+  void key(KeySym sym, bool down) {
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down, 0);
+    XFlush(display_);
+  }
+  void tap(KeySym sym) {
+    key(sym, true);
+    std::this_thread::sleep_for(50ms);
+    key(sym, false);
+  }
+
+ private:
+  void startServer() {
+    if (server_ > 0) {
+      kill(server_, SIGTERM);
+      waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+    int fds[2];
+    if (pipe(fds) != 0) return;
+    server_ = fork();
+    if (server_ == 0) {
+      close(fds[0]);
+      int devnull = open("/dev/null", O_WRONLY);
+      dup2(devnull, 2);
+      std::string fd = std::to_string(fds[1]);
+      std::string screen = std::to_string(width_) + "x" + std::to_string(height_) + "x24";
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
+             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    char buffer[32] = {};
+    ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
+    close(fds[0]);
+    if (got <= 0) return;
+    displayName_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
+    display_ = XOpenDisplay(displayName_.c_str());
+    view_ = TView::of(width_, height_);
+  }
+
+  void stopGame() {
+    if (game_ > 0) {
+      kill(game_, SIGKILL);
+      waitpid(game_, nullptr, 0);
+      game_ = -1;
+    }
+  }
+
+  int width_, height_;
+  pid_t server_ = -1;
+  pid_t game_ = -1;
+  std::string displayName_;
+  Display* display_ = nullptr;
+  TView view_;
+};
+
+// Counts the pixels of a region of the picture area that satisfy `test`.
+int countIn(const TShot& s, const TView& v, int x0, int y0, int x1, int y1,
+            const std::function<bool(TRgb)>& test) {
+  int n = 0;
+  for (int y = v.sy(y0); y < v.sy(y1); ++y) {
+    for (int x = v.sx(x0); x < v.sx(x1); ++x) n += test(s.at(x, y));
+  }
+  return n;
+}
+
+bool isMeadow(const TShot& s, const TView& v) {
+  return near(s.at(v.sx(8), v.sy(8)), SKY) && near(s.at(v.sx(1015), v.sy(200)), SKY) &&
+         near(s.at(v.sx(8), v.sy(760)), GROUND) && near(s.at(v.sx(1015), v.sy(700)), GROUND);
+}
+
+bool isTitle(const TShot& s, const TView& v) {
+  // Title pixels (2, 2) and (2, 180): the top and the lowest sky band, at 4 x.
+  return near(s.at(v.sx(9), v.sy(9)), TITLE_SKY_TOP) &&
+         near(s.at(v.sx(9), v.sy(4 * 150 + 2)), TITLE_SKY_LOW);
+}
+
+// The captured sound (16-bit stereo) less the music, which the game plays
+// from its start at unity gain: what is left is every other sound. The two
+// are aligned on their first non-zero sample.
+std::vector<int> withoutMusic(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto* captured = reinterpret_cast<const int16_t*>(bytes.data());
+  const size_t count = bytes.size() / 2;
+  TSound music;
+  music.name = "track1.ogg";
+  decodeOgg(embeddedAsset("track1.ogg"), music);
+  auto firstSound = [](const int16_t* samples, size_t n) {
+    size_t i = 0;
+    while (i < n && samples[i] == 0) ++i;
+    return i & ~size_t{1};  // a whole frame
+  };
+  const size_t musicStart = firstSound(music.samples.data(), music.samples.size());
+  const size_t capturedStart = firstSound(captured, count);
+  std::vector<int> rest(count, 0);
+  for (size_t i = capturedStart; i < count; ++i) {
+    const size_t m = (musicStart + i - capturedStart) % music.samples.size();
+    rest[i] = captured[i] - music.samples[m];
+  }
+  return rest;
+}
+
+// Mean absolute sample of a stretch of a 44.1 kHz stereo signal.
+template <typename TSample>
+double loudness(const std::vector<TSample>& samples, double fromSeconds, double toSeconds) {
+  size_t from = std::min(samples.size(), static_cast<size_t>(std::max(fromSeconds, 0.0) * 88200));
+  size_t to = std::min(samples.size(), static_cast<size_t>(toSeconds * 88200));
+  if (to <= from) return 0;
+  double sum = 0;
+  for (size_t i = from; i < to; ++i) sum += std::abs(static_cast<double>(samples[i]));
+  return sum / static_cast<double>(to - from);
+}
+
+std::vector<int16_t> samplesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<int16_t> out(bytes.size() / 2);
+  std::memcpy(out.data(), bytes.data(), out.size() * 2);
+  return out;
+}
+
+double capturedSeconds(const std::string& path) {
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  return in ? static_cast<double>(in.tellg()) / (44100.0 * 4) : 0;
+}
+
+#define SHOW(shot, name) " (screenshot: " << (shot).save(name) << ")"
+
+void playThrough(int width, int height, bool leaveWithButton, const std::string& tag) {
+  TSession x(width, height);
+  ASSERT_TRUE(x.ready()) << "no Xvfb";
+  const TView& v = x.view();
+  const std::string audio = artefactDir() + "/" + tag + "-sound.raw";
+  std::system(("mkdir -p " + artefactDir()).c_str());
+  std::remove(audio.c_str());
+  x.pointTo(512, 384);
+  x.startGame("disk", audio);
+
+  // 1. The title shows at once, filling the picture area, with the music.
+  bool held = false;
+  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, v); }, 10s, &held);
+  ASSERT_TRUE(held) << "no title picture" << SHOW(title, tag + "-1-title");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_GT(loudness(samplesOf(audio), 0.2, 1.2), 30.0) << "the music is silent under the title";
+
+  // 2. Leaving the title: the fade, then the meadow with bees.
+  if (leaveWithButton) {
+    x.button(true);
+    std::this_thread::sleep_for(100ms);
+    x.button(false);
+  } else {
+    x.tap(XK_space);
+  }
+  TShot meadow = x.waitFor([&](const TShot& s) { return isMeadow(s, v); }, 5s, &held);
+  ASSERT_TRUE(held) << "no meadow after the title" << SHOW(meadow, tag + "-2-meadow");
+  int bees = countIn(meadow, v, 0, 0, 1024, 768, [](TRgb p) {
+    return near(p, {235, 232, 64}, 40);  // the plain bee's yellow, as drawn far away
+  });
+  EXPECT_GT(bees, 0) << "no bees in the meadow" << SHOW(meadow, tag + "-2-meadow");
+
+  // 3. The pointer at the centre: the white cloud settles above the centre
+  // line, its body about 64 units up and 500 ahead.
+  x.pointTo(512, 384);
+  auto cloudBody = [&](const TShot& s) {
+    return countIn(s, v, 452, 250, 572, 330, [](TRgb p) { return near(p, {255, 255, 255}, 12); });
+  };
+  TShot cloud = x.waitFor([&](const TShot& s) { return cloudBody(s) > 2000; }, 15s, &held);
+  ASSERT_TRUE(held) << "the cloud did not come to the pointer" << SHOW(cloud, tag + "-3-cloud");
+
+  // 4. The button held for two seconds: flowers under the cloud, rain, and
+  // the planting sound over the music.
+  const double before = capturedSeconds(audio);
+  x.button(true);
+  std::this_thread::sleep_for(2000ms);
+  TShot planting = x.shot();
+  x.button(false);
+  int rain = countIn(planting, v, 440, 300, 584, 480, [](TRgb p) { return near(p, RAIN, 20); });
+  EXPECT_GT(rain, 20) << "no rain while planting" << SHOW(planting, tag + "-4-planting");
+  std::this_thread::sleep_for(600ms);  // the rain stops 30 frames after the last planting
+  TShot flowers = x.shot();
+  auto flowerPixels = [&](const TShot& s, int x0, int x1) {
+    return countIn(s, v, x0, 390, x1, 470, [](TRgb p) {
+      return !near(p, GROUND, 24) && !near(p, SKY, 24) && !near(p, {235, 232, 64}, 30);
+    });
+  };
+  EXPECT_GT(flowerPixels(flowers, 440, 584), 150)
+      << "no flowers under the cloud" << SHOW(flowers, tag + "-4-flowers");
+  const std::vector<int> others = withoutMusic(audio);
+  const double quiet = loudness(others, before - 1.5, before - 0.1);
+  const double planted = loudness(others, before + 0.1, before + 1.5);
+  EXPECT_LT(quiet, 4.0) << "sound other than the music before planting";
+  EXPECT_GT(planted, 40.0) << "the planting sound is not heard over the music (before " << quiet
+                           << ", after " << planted << ")";
+
+  // 5. The pointer in the left zone pans the view left: the planted flowers
+  // slide to the right of the screen. Then the Right arrow brings them back.
+  auto flowerCentre = [&](const TShot& s) {
+    double sum = 0;
+    int n = 0;
+    for (int px = 0; px < 1024; px += 2) {
+      int c = flowerPixels(s, px, px + 2);
+      sum += c * px;
+      n += c;
+    }
+    return n ? sum / n : -1.0;
+  };
+  const double centreBefore = flowerCentre(flowers);
+  x.pointTo(100, 500);
+  std::this_thread::sleep_for(700ms);
+  x.pointTo(512, 500);
+  std::this_thread::sleep_for(700ms);
+  TShot panned = x.shot();
+  const double centreLeftZone = flowerCentre(panned);
+  EXPECT_GT(centreLeftZone, centreBefore + 20)
+      << "the left zone did not pan the view" << SHOW(panned, tag + "-5-panned");
+  x.key(XK_Right, true);
+  std::this_thread::sleep_for(700ms);
+  x.key(XK_Right, false);
+  std::this_thread::sleep_for(700ms);
+  TShot back = x.shot();
+  EXPECT_LT(flowerCentre(back), centreLeftZone - 20)
+      << "the Right arrow did not pan the view" << SHOW(back, tag + "-5-back");
+  meadow.save(tag + "-meadow");
+  flowers.save(tag + "-flowers");
+
+  // 6. Escape: the game ends at once with status 0.
+  x.tap(XK_Escape);
+  EXPECT_EQ(x.waitGame(1500ms), 0) << "Escape did not end the game with status 0";
+}
+
+TEST(PlayThrough, FullScreen1024x768LeavingTheTitleWithSpace) {
+  playThrough(1024, 768, false, "1024x768");
+}
+
+TEST(PlayThrough, Letterboxed1920x1080LeavingTheTitleWithTheButton) {
+  playThrough(1920, 1080, true, "1920x1080");
+}
+
+TEST(PlayThrough, LetterboxBarsAreBlackBesideTheTitle) {
+  TSession x(1920, 1080);
+  ASSERT_TRUE(x.ready());
+  x.startGame("dummy", "");
+  bool held = false;
+  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 10s, &held);
+  ASSERT_TRUE(held) << SHOW(title, "letterbox-title");
+  for (int y : {0, 540, 1079}) {
+    for (int px : {0, 239, 1680, 1919}) {
+      EXPECT_TRUE(near(title.at(px, y), {0, 0, 0}, 2))
+          << "bar pixel (" << px << ", " << y << ")" << SHOW(title, "letterbox-title");
+    }
+  }
+  EXPECT_TRUE(near(title.at(241, 10), TITLE_SKY_TOP)) << SHOW(title, "letterbox-title");
+  x.tap(XK_Escape);
+  x.tap(XK_space);
+  EXPECT_EQ(x.waitGame(5s), 0);
+}
+
+TEST(PlayThrough, WithoutASoundCardTheGamePlaysSilent) {
+  TSession x(1024, 768);
+  ASSERT_TRUE(x.ready());
+  x.startGame("no-such-driver", "");
+  bool held = false;
+  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 10s, &held);
+  ASSERT_TRUE(held) << SHOW(title, "silent-title");
+  x.tap(XK_Return);
+  TShot meadow = x.waitFor([&](const TShot& s) { return isMeadow(s, x.view()); }, 5s, &held);
+  EXPECT_TRUE(held) << SHOW(meadow, "silent-meadow");
+  x.tap(XK_Escape);
+  EXPECT_EQ(x.waitGame(2s), 0);
+}
+
+TEST(PlayThrough, WithoutADisplayTheProgramSaysSoInOneLine) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    dup2(fds[1], 2);
+    close(fds[0]);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    execl(PETALHUM_EXE, "petalhum", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string err;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(fds[0], buffer, sizeof buffer)) > 0) err.append(buffer, got);
+  close(fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 0);
+  size_t lines = 0;
+  for (char ch : err) lines += ch == '\n';
+  EXPECT_EQ(lines, 1u) << "stderr: " << err;
+  EXPECT_NE(err.find("petalhum"), std::string::npos) << "stderr: " << err;
+}
+
+}  // namespace
