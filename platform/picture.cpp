@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr size_t DEFLATE_MAX_RATIO = 1032;
+
 struct TPngReader {
   std::span<const uint8_t> bytes;
   size_t offset = 0;
@@ -46,6 +48,11 @@ bool decodeInto(TPngReader& reader, TPixels& out) {
   }
   png_set_read_fn(png, &reader, readBytes);
   png_set_error_fn(png, &reader, onError, onWarning);
+  // Only the pixels matter: every chunk but IHDR, PLTE, tRNS, IDAT and IEND
+  // is skipped unread. libpng allocates and clears the claimed length of a
+  // text or profile chunk before reading it, so a few bytes claiming a
+  // gigabyte would otherwise cost a gigabyte and seconds.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
@@ -55,6 +62,13 @@ bool decodeInto(TPngReader& reader, TPixels& out) {
   png_uint_32 height = png_get_image_height(png, info);
   if (width == 0 || height == 0 || width > 16384 || height > 16384) {
     png_error(png, "unreasonable size");
+  }
+  // Deflate packs at most 1032 bytes into one, so a file too short to hold
+  // the image's rows (each with its filter byte) is cut off; say so before
+  // allocating the pixels.
+  if ((size_t{height} * (png_get_rowbytes(png, info) + 1)) / DEFLATE_MAX_RATIO >
+      reader.bytes.size()) {
+    png_error(png, "too little data for the picture's size");
   }
   // Everything becomes 8-bit RGBA; colours are taken as stored (no gamma,
   // no colour profile is applied).
