@@ -6,6 +6,11 @@
 // the moment it hands an element over, so elements appended while the last
 // element is handled wait for the next walk. The sort is stable and adaptive:
 // near-linear on the nearly sorted order that the previous frame leaves.
+//
+// The objects themselves lie wherever they were allocated, in no order the
+// list knows of; every pass therefore fetches the objects a few places ahead
+// of the one in hand, so that a large world is walked at the speed of memory
+// rather than one cache miss at a time.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +38,7 @@ class TObjectList {
   void walk(Visit&& visit) {
     if (items_.empty()) return;
     for (size_t i = 0;; ++i) {
+      fetchAhead(i);
       T* object = items_[i].get();  // stays valid: the list owns it
       const bool hasNext = i + 1 < items_.size();
       if (object) visit(*object, i);
@@ -51,6 +57,7 @@ class TObjectList {
   void keepIf(Keep&& keep) {
     size_t out = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
+      fetchAhead(i);
       if (items_[i] && keep(*items_[i])) {
         if (out != i) items_[out] = std::move(items_[i]);
         ++out;
@@ -60,10 +67,26 @@ class TObjectList {
   }
 
  private:
-  using Entry = std::pair<size_t, Ref>;  // original index, object
+  static constexpr size_t AHEAD = 8;  // objects fetched ahead of the one in hand
+  static constexpr size_t LINE = 64;  // bytes of a cache line
+
+  void fetchAhead(size_t i) const {
+    if (i + AHEAD >= items_.size()) return;
+    const char* object = reinterpret_cast<const char*>(items_[i + AHEAD].get());
+    if (!object) return;
+    for (size_t offset = 0; offset < sizeof(T); offset += LINE) {
+      __builtin_prefetch(object + offset);
+    }
+  }
+
+  // An element taken out of order by the sort, with the number of elements
+  // that kept their place before it.
+  struct TMoved {
+    size_t keptBefore;
+    Ref object;
+  };
   std::vector<Ref> items_;
-  std::vector<Entry> kept_;   // sort scratch, kept between frames
-  std::vector<Entry> moved_;
+  std::vector<TMoved> moved_;  // sort scratch, kept between frames
 };
 
 template <typename T>
@@ -72,37 +95,66 @@ void TObjectList<T>::sort(Compare&& compare) {
   const size_t n = items_.size();
   if (n < 2) return;
   // right goes before left (left earlier in the list) only when this holds.
-  auto swaps = [&](const Ref& left, const Ref& right) { return compare(*left, *right) > 0; };
+  auto swaps = [&](const T& left, const T& right) { return compare(left, right) > 0; };
 
-  size_t firstBreak = 1;
-  while (firstBreak < n && !swaps(items_[firstBreak - 1], items_[firstBreak])) ++firstBreak;
-  if (firstBreak == n) return;  // already in order: the common case
-
-  // Split the list into an ordered subsequence that keeps its place and the
-  // few elements out of order (objects made or moved since the last sort).
-  // Both parts keep their original relative order and remember their index,
-  // so a stable merge of the two, with ties going to the earlier index, is
-  // exactly the result of one stable sort of the whole list.
-  kept_.clear();
+  // One pass splits the list into an ordered subsequence that keeps its
+  // relative place, packed to the front, and the few elements out of order
+  // (objects made or moved since the last sort), taken out. The result is
+  // the stable merge of the two, ties going to the element that came first;
+  // that is exactly one stable sort of the whole list.
   moved_.clear();
+  size_t kept = 0;
+  const T* lastKept = nullptr;
   for (size_t i = 0; i < n; ++i) {
-    Ref& item = items_[i];
-    const bool belowKept = !kept_.empty() && swaps(kept_.back().second, item);
-    const bool aboveNext = i + 1 < n && swaps(item, items_[i + 1]);
-    auto& part = (belowKept || aboveNext) ? moved_ : kept_;
-    part.emplace_back(i, std::move(item));
+    fetchAhead(i);
+    const T& item = *items_[i];
+    const bool belowKept = lastKept && swaps(*lastKept, item);
+    const bool aboveNext = i + 1 < n && swaps(item, *items_[i + 1]);
+    if (belowKept || aboveNext) {
+      moved_.push_back({kept, std::move(items_[i])});
+    } else {
+      lastKept = &item;
+      if (kept != i) items_[kept] = std::move(items_[i]);
+      ++kept;
+    }
   }
-  std::stable_sort(moved_.begin(), moved_.end(),
-                   [&](const Entry& a, const Entry& b) { return swaps(b.second, a.second); });
+  if (moved_.empty()) return;  // already in order: the common case
+  std::stable_sort(moved_.begin(), moved_.end(), [&](const TMoved& a, const TMoved& b) {
+    return swaps(*b.object, *a.object);
+  });
 
-  size_t k = 0, m = 0, out = 0;
-  while (k < kept_.size() && m < moved_.size()) {
-    const Entry& a = kept_[k];
-    const Entry& b = moved_[m];
-    const bool movedFirst = a.first < b.first ? swaps(a.second, b.second)
-                                              : !swaps(b.second, a.second);
-    items_[out++] = std::move(movedFirst ? moved_[m++].second : kept_[k++].second);
+  // Merge from the back: each taken element, greatest first, goes in after
+  // the kept elements that come before it; the kept run behind it moves up
+  // as one block. The kept elements that follow a taken one form a suffix
+  // of the kept run, found by galloping back from its end and a binary
+  // search, so a few taken elements cost a few comparisons each.
+  auto keptAfter = [&](size_t p, const TMoved& m) {
+    const T& k = *items_[p];
+    return p < m.keptBefore ? swaps(k, *m.object) : !swaps(*m.object, k);
+  };
+  size_t end = n;  // items_[end, n) hold their final elements
+  for (size_t j = moved_.size(); j-- > 0;) {
+    const TMoved& m = moved_[j];
+    size_t lo = 0, hi = kept, step = 1;
+    while (step <= hi && keptAfter(hi - step, m)) {
+      hi -= step;
+      step *= 2;
+    }
+    if (step <= hi) lo = hi - step + 1;
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (keptAfter(mid, m)) {
+        hi = mid;
+      } else {
+        lo = mid + 1;
+      }
+    }
+    std::move_backward(items_.begin() + static_cast<ptrdiff_t>(lo),
+                       items_.begin() + static_cast<ptrdiff_t>(kept),
+                       items_.begin() + static_cast<ptrdiff_t>(end));
+    end -= kept - lo;
+    kept = lo;
+    items_[--end] = std::move(moved_[j].object);
   }
-  while (k < kept_.size()) items_[out++] = std::move(kept_[k++].second);
-  while (m < moved_.size()) items_[out++] = std::move(moved_[m++].second);
+  moved_.clear();
 }

@@ -1,0 +1,81 @@
+// The object list's adaptive sort against one stable sort of the whole list,
+// on orders far from sorted and on ties between elements that keep their
+// place and elements taken out of order.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "object_list.h"
+#include "random.h"
+
+namespace {
+
+struct TKeyed {
+  float z;
+  int id;
+};
+
+std::vector<int> sortedIds(const std::vector<float>& zs) {
+  TObjectList<TKeyed> list;
+  for (size_t i = 0; i < zs.size(); ++i) {
+    list.append(std::make_shared<TKeyed>(TKeyed{zs[i], static_cast<int>(i)}));
+  }
+  list.sort([](const TKeyed& left, const TKeyed& right) { return right.z >= left.z ? -1 : 1; });
+  std::vector<int> ids;
+  for (size_t i = 0; i < list.size(); ++i) ids.push_back(list.at(i)->id);
+  return ids;
+}
+
+std::vector<int> stableSortedIds(const std::vector<float>& zs) {
+  std::vector<int> ids(zs.size());
+  std::iota(ids.begin(), ids.end(), 0);
+  std::stable_sort(ids.begin(), ids.end(), [&](int a, int b) { return zs[a] < zs[b]; });
+  return ids;
+}
+
+std::string show(const std::vector<float>& zs) {
+  std::string text;
+  for (float z : zs) text += std::to_string(static_cast<int>(z)) + " ";
+  return text;
+}
+
+}  // namespace
+
+TEST(ObjectListSort, TiesBetweenKeptAndTakenElements) {
+  // Each case has an element out of order whose z equals kept elements on
+  // both sides of its old place.
+  const std::vector<std::vector<float>> cases = {
+      {1, 2, 2, 0, 2, 2, 3},  {2, 2, 5, 2, 2},       {2, 1, 2, 1, 2},
+      {3, 3, 3, 1, 3, 3, 3},  {0, 5, 1, 5, 2, 5, 3}, {5, 0, 0, 0, 5, 0},
+      {1, 1, 9, 1, 1, 0, 1},  {9, 1, 1, 1, 1, 1},    {1, 1, 1, 1, 1, 0},
+  };
+  for (const auto& zs : cases) {
+    EXPECT_EQ(sortedIds(zs), stableSortedIds(zs)) << "z: " << show(zs);
+  }
+}
+
+TEST(ObjectListSort, FarFromSortedOrdersMatchOneStableSort) {
+  TRandom r;
+  r.seed(2024);
+  for (int round = 0; round < 300; ++round) {
+    const int n = r.integer(2, 2000);
+    const int distinct = r.integer(1, n);  // few distinct values: many ties
+    std::vector<float> zs;
+    for (int i = 0; i < n; ++i) zs.push_back(static_cast<float>(r.integer(0, distinct)));
+    switch (round % 3) {
+      case 0: break;  // random order
+      case 1: std::sort(zs.rbegin(), zs.rend()); break;  // descending
+      case 2:  // sorted, then a run and scattered elements moved
+        std::sort(zs.begin(), zs.end());
+        for (int k = r.integer(1, n / 2 + 1); k > 0; --k) {
+          zs[r.integer(0, n - 1)] = static_cast<float>(r.integer(-1, distinct + 1));
+        }
+        break;
+    }
+    ASSERT_EQ(sortedIds(zs), stableSortedIds(zs)) << "round " << round << ", z: " << show(zs);
+  }
+}
