@@ -35,7 +35,7 @@ TEST(Bees, RetargetingToAnEmptyTargetKeepsDrifting) {
   TRandom mirror;
   mirror.seed(seed);
   for (int i = 0; i < 3; ++i) mirror.integer(0, 1);
-  EXPECT_EQ(w.p.random().peek(), mirror.peek()) << "seed " << seed << ": more than three draws";
+  EXPECT_EQ(w.p.random().peek(), mirror.peek()) << "seed " << seed << ": not exactly three draws";
 }
 
 TEST(Bees, RetargetingToADeadFlowerGivesUpInTheSameUpdate) {
