@@ -116,7 +116,7 @@ struct TGlRenderer::TAtlasTexture {
   uint32_t uploaded = 0;  // the atlas version in the texture; 0: none
 };
 
-TGlRenderer::TGlRenderer() : vertices_(new TVertex[static_cast<size_t>(BATCH_QUADS) * 4]) {}
+TGlRenderer::TGlRenderer() = default;
 
 TGlRenderer::~TGlRenderer() = default;  // the context goes with the window; close() ran before
 
@@ -223,9 +223,19 @@ void TGlRenderer::setAlphaBlend(bool on) {
 }
 
 void TGlRenderer::changeBatch(int kind) {
-  flush();
-  kind_ = kind;
-  atlas(kind);  // a kind seen for the first time gets its atlas
+  if (kind != kind_) {
+    flush();
+    kind_ = kind;
+    atlas(kind);  // a kind seen for the first time gets its atlas
+  }
+  if (queued_ == capacity_) {
+    // Grows once to the largest frame; after that queuing allocates nothing.
+    const int capacity = std::max(capacity_ * 2, 4096);
+    std::unique_ptr<TVertex[]> vertices(new TVertex[static_cast<size_t>(capacity) * 4]);
+    std::copy_n(vertices_.get(), static_cast<size_t>(queued_) * 4, vertices.get());
+    vertices_ = std::move(vertices);
+    capacity_ = capacity;
+  }
 }
 
 void TGlRenderer::upload(TAtlasTexture& texture, int kind) {
@@ -278,14 +288,21 @@ void TGlRenderer::flush() {
   gl.EnableVertexAttribArray(AT_POSITION);
   gl.EnableVertexAttribArray(AT_TEXEL);
   gl.EnableVertexAttribArray(AT_COLOUR);
-  const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
-  gl.VertexAttribPointer(AT_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex), at(offsetof(TVertex, x)));
-  gl.VertexAttribPointer(AT_TEXEL, 2, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(TVertex),
-                         at(offsetof(TVertex, u)));
-  gl.VertexAttribPointer(AT_COLOUR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TVertex),
-                         at(offsetof(TVertex, colour)));
-  glDrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_INT, nullptr);
-  ++drawCalls_;
+  // Past one index buffer's worth, the attributes start further on: the same
+  // indices serve every stretch of quads.
+  for (int first = 0; first < quads; first += BATCH_QUADS) {
+    const size_t base = static_cast<size_t>(first) * 4 * sizeof(TVertex);
+    const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    gl.VertexAttribPointer(AT_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex),
+                           at(offsetof(TVertex, x)));
+    gl.VertexAttribPointer(AT_TEXEL, 2, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(TVertex),
+                           at(offsetof(TVertex, u)));
+    gl.VertexAttribPointer(AT_COLOUR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TVertex),
+                           at(offsetof(TVertex, colour)));
+    glDrawElements(GL_TRIANGLES, std::min(quads - first, BATCH_QUADS) * 6, GL_UNSIGNED_INT,
+                   nullptr);
+    ++drawCalls_;
+  }
 }
 
 void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h) {

@@ -35,7 +35,8 @@ class TGlRenderer {
   // (PICTURE_MIPMAPPED 1, PICTURE_FILTERED 2) as an index.
   static constexpr int KINDS = 4;
   // Quads per draw call: a frame of up to this many sprites is one call.
-  static constexpr int BATCH_QUADS = 1 << 16;
+  // The queue itself has no limit; a frame's quads are uploaded at once.
+  static constexpr int BATCH_QUADS = 1 << 18;
 
   TGlRenderer();
   ~TGlRenderer();
@@ -59,7 +60,7 @@ class TGlRenderer {
   // Corners may come in any order: a negative size mirrors.
   void quad(int kind, float x0, float y0, float x1, float y1, const TCellRect& cell,
             uint32_t colour) {
-    if (kind != kind_ || queued_ == BATCH_QUADS) changeBatch(kind);
+    if (kind != kind_ || queued_ == capacity_) changeBatch(kind);
     TVertex* v = vertices_.get() + static_cast<size_t>(queued_) * 4;
     v[0] = {x0, y0, cell.u0, cell.v0, colour};
     v[1] = {x1, y0, cell.u1, cell.v0, colour};
@@ -84,13 +85,14 @@ class TGlRenderer {
 
  private:
   struct TAtlasTexture;
-  void changeBatch(int kind);
+  void changeBatch(int kind);  // another atlas, or more room
   void upload(TAtlasTexture& texture, int kind);
 
   bool open_ = false;
   int pictureW_ = 0, pictureH_ = 0;
   std::array<std::unique_ptr<TAtlasTexture>, KINDS> atlases_;
-  std::unique_ptr<TVertex[]> vertices_;
+  std::unique_ptr<TVertex[]> vertices_;  // four per quad
+  int capacity_ = 0;                     // quads
   int queued_ = 0;
   int kind_ = -1;  // atlas of the quads queued, -1 before the first
   bool alphaBlend_ = false;
