@@ -19,7 +19,7 @@ struct TGame;
 
 // The one class of world objects: bee, flower, seed, plant (tree, bush,
 // grass) or the cloud. Always held through shared references; never copied.
-class TDO : public std::enable_shared_from_this<TDO> {
+class TDO {
  public:
   float x = 0, y = 0, z = 0;     // world units; y up, ground at 0
   float xv = 0, yv = 0, zv = 0;  // units per frame

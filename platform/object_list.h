@@ -30,6 +30,14 @@ class TObjectList {
   T* at(size_t i) const { return items_[i].get(); }
   const Ref& ref(size_t i) const { return items_[i]; }
   void clear() { items_.clear(); }
+  // The list's reference to `object`, searched from the end: an object just
+  // appended is found at once. Empty when the list does not hold it.
+  Ref refTo(const T* object) const {
+    for (size_t i = items_.size(); i-- > 0;) {
+      if (items_[i].get() == object) return items_[i];
+    }
+    return {};
+  }
   void reserve(size_t n) { items_.reserve(n); }
 
   // Forward walk. `visit(T&, index)` may append to this list. An entry that
