@@ -114,6 +114,11 @@ constexpr std::array<uint32_t, 256> CRC_TABLE = [] {
   return table;
 }();
 
+uint32_t pageCrc(uint32_t crc, const uint8_t* p, size_t size) {
+  for (size_t i = 0; i < size; ++i) crc = (crc << 8) ^ CRC_TABLE[(crc >> 24) ^ p[i]];
+  return crc;
+}
+
 uint32_t readLe32(const uint8_t* p) {
   return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
@@ -141,11 +146,11 @@ std::string checkPages(std::span<const uint8_t> bytes) {
     size_t size = HEADER + p[26];
     for (size_t i = 0; i < p[26]; ++i) size += p[HEADER + i];
     if (at + size > bytes.size()) return "truncated (cut inside a page)";
-    uint32_t crc = 0;
-    for (size_t i = 0; i < size; ++i) {
-      uint8_t byte = i >= CRC_AT && i < CRC_AT + 4 ? 0 : p[i];
-      crc = (crc << 8) ^ CRC_TABLE[(crc >> 24) ^ byte];
-    }
+    // The checksum covers the page with its own four bytes taken as zero.
+    const uint8_t zeros[4] = {};
+    uint32_t crc = pageCrc(0, p, CRC_AT);
+    crc = pageCrc(crc, zeros, 4);
+    crc = pageCrc(crc, p + CRC_AT + 4, size - CRC_AT - 4);
     if (p[4] != 0 || crc != readLe32(p + CRC_AT)) return "corrupt data (a damaged page)";
     uint32_t serial = readLe32(p + 14), sequence = readLe32(p + 18);
     auto stream = std::find_if(nextPage.begin(), nextPage.end(),
