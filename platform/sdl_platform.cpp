@@ -137,7 +137,10 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
 }
 
 void TSdlPlatform::openWindow() {
-  SDL_GL_ResetAttributes();  // asks for 2.1, which gives the newest compatible version
+  // A plain 2.1 request gets the newest version that still runs 2.1 programs.
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
   SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
@@ -177,7 +180,7 @@ bool TSdlPlatform::probeVsync() {
   // Some drivers take the setting and never wait: time a few swaps.
   int64_t first = 0;
   for (int i = 0; i < PROBE_FRAMES; ++i) {
-    glClear(GL_COLOR_BUFFER_BIT);
+    showPicture();  // the picture as the display opened it: black
     SDL_GL_SwapWindow(window_);
     glFinish();
     if (i == 1) first = steadyNs();
@@ -186,12 +189,16 @@ bool TSdlPlatform::probeVsync() {
   return average > FRAME_NS * 7 / 8 && average < FRAME_NS * 9 / 8;
 }
 
+void TSdlPlatform::showPicture() {
+  int drawableW = 0, drawableH = 0;
+  SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+  const TLetterbox box = TLetterbox::fit(pictureW_, pictureH_, drawableW, drawableH);
+  renderer_.show(drawableW, drawableH, box.x, box.y, box.w, box.h);
+}
+
 void TSdlPlatform::present() {
   if (window_) {
-    int drawableW = 0, drawableH = 0;
-    SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
-    const TLetterbox box = TLetterbox::fit(pictureW_, pictureH_, drawableW, drawableH);
-    renderer_.show(drawableW, drawableH, box.x, box.y, box.w, box.h);
+    showPicture();
     if (options_.paced && !vsync_) pacer_.waitForNextFrame();
     SDL_GL_SwapWindow(window_);
     if (vsync_) {

@@ -104,6 +104,7 @@ class TSdlPlatform : public TPlatform {
 
   void openWindow();
   bool probeVsync();
+  void showPicture();  // the picture, letterboxed, into the window's back buffer
   void pumpEvents();
   void updateColour();
   TLetterbox windowLetterbox() const;
