@@ -1,26 +1,4 @@
-# Cross-compiling for 32-bit x86 Windows with Debian's mingw-w64 toolchain.
-# The posix-threads variant of the compilers, so that std::thread works.
-# Libraries built for Windows live in one prefix, given as PETALHUM_DEPS_PREFIX
-# (tools/build-windows.sh puts it at build-windows/deps/prefix).
-set(CMAKE_SYSTEM_NAME Windows)
+# Toolchain of the Windows build: 32-bit x86, Debian's mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR x86)
-
 set(PETALHUM_MINGW i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${PETALHUM_MINGW}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${PETALHUM_MINGW}-g++-posix)
-set(CMAKE_RC_COMPILER ${PETALHUM_MINGW}-windres)
-set(CMAKE_AR ${PETALHUM_MINGW}-gcc-ar-posix CACHE FILEPATH "")
-set(CMAKE_RANLIB ${PETALHUM_MINGW}-gcc-ranlib-posix CACHE FILEPATH "")
-
-# Seen again by every try_compile, which does not get the cache.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PETALHUM_DEPS_PREFIX)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${PETALHUM_MINGW})
-if(PETALHUM_DEPS_PREFIX)
-  list(APPEND CMAKE_FIND_ROOT_PATH "${PETALHUM_DEPS_PREFIX}")
-  list(APPEND CMAKE_PREFIX_PATH "${PETALHUM_DEPS_PREFIX}")
-endif()
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+include("${CMAKE_CURRENT_LIST_DIR}/mingw.cmake")

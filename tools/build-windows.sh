@@ -5,13 +5,27 @@
 # libogg and libvorbis made from Debian's own source packages (tools/windows/deps.sh).
 # Installs the packages it needs (as root or with sudo). Safe to run again:
 # packages, sources and libraries already in place are reused.
+#
+#   tools/build-windows.sh [--x86_64] [CMAKE_ARGS...]
+#
+# --x86_64 builds the same tree for 64-bit Windows instead, into
+# build-windows/x86_64/petalhum.exe (what tools/test-windows.sh plays on machines
+# that cannot run 32-bit code).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+processor=i686
 build=build-windows
+if [ "${1:-}" = "--x86_64" ]; then
+  processor=x86_64
+  build=build-windows/x86_64
+  shift
+fi
+package_arch="${processor//_/-}"  # Debian writes x86-64
 
 packages=(
   cmake ninja-build make dpkg-dev
-  gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
+  "gcc-mingw-w64-$package_arch-posix" "g++-mingw-w64-$package_arch-posix"
+  "binutils-mingw-w64-$package_arch"
 )
 missing=()
 for p in "${packages[@]}"; do
@@ -24,11 +38,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-tools/windows/deps.sh "$build/deps"
+tools/windows/deps.sh build-windows/deps "$processor"
 
 cmake -S . -B "$build" -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-i686.cmake" \
-  -DPETALHUM_DEPS_PREFIX="$PWD/$build/deps/prefix" \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-$processor.cmake" \
+  -DPETALHUM_DEPS_PREFIX="$PWD/build-windows/deps/$processor/prefix" \
   -DCMAKE_BUILD_TYPE=Release -DPETALHUM_TESTS=OFF -DPETALHUM_BENCH=OFF "$@" >/dev/null
 cmake --build "$build" --target petalhum
 echo "built $build/petalhum.exe"

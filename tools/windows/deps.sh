@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Builds the libraries of the Windows build (zlib, libpng, libogg, libvorbis,
-# SDL2) as static 32-bit x86 libraries into one prefix, from Debian's own source
-# packages and with the same toolchain as the game (cmake/mingw-i686.cmake).
-# Called by tools/build-windows.sh as: deps.sh DEPS_DIR
-# Layout: DEPS_DIR/src (unpacked sources), DEPS_DIR/build, DEPS_DIR/prefix.
+# SDL2) as static libraries into one prefix, from Debian's own source packages
+# and with the same toolchain as the game (cmake/mingw-<processor>.cmake).
+# Called by tools/build-windows.sh as: deps.sh DEPS_DIR PROCESSOR (i686 or x86_64)
+# Layout: DEPS_DIR/src (unpacked sources, shared by both processors),
+# DEPS_DIR/PROCESSOR/build and DEPS_DIR/PROCESSOR/prefix.
 # Whatever is already there is reused: a library is built once, when its stamp
 # in the prefix is missing.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 deps="$(mkdir -p "$1" && cd "$1" && pwd)"
+processor="$2"
 src="$deps/src"
-prefix="$deps/prefix"
-toolchain="$root/cmake/mingw-i686.cmake"
+prefix="$deps/$processor/prefix"
+builds="$deps/$processor/build"
+toolchain="$root/cmake/mingw-$processor.cmake"
+mingw="$processor-w64-mingw32"
 jobs="${JOBS:-$(nproc)}"
-mingw=i686-w64-mingw32
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 
@@ -87,8 +90,9 @@ fetch_sources() {
   release="$(. /etc/os-release && echo "$VERSION_CODENAME")"
   [ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
   for package in "${missing[@]}"; do
-    (cd "$src" && { apt-get source "${apt_options[@]}" "$package" ||
-                    apt-get source "${apt_options[@]}" "$package/$release"; })
+    (cd "$src" && { apt-get source "${apt_options[@]}" "$package" || {
+                      echo "(taking $package as released in $release)"
+                      apt-get source "${apt_options[@]}" "$package/$release"; }; })
   done
   $sudo rm -f "${added[@]}"
   trap - EXIT
@@ -98,23 +102,23 @@ fetch_sources() {
 cmake_install() {
   local name="$1" dir="$2"
   shift 2
-  cmake -S "$dir" -B "$deps/build/$name" -G Ninja \
+  cmake -S "$dir" -B "$builds/$name" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DPETALHUM_DEPS_PREFIX="$prefix" \
     -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
-    -DBUILD_SHARED_LIBS=OFF "$@" >"$deps/build/$name.log"
-  cmake --build "$deps/build/$name" -j "$jobs" >>"$deps/build/$name.log"
-  cmake --install "$deps/build/$name" >>"$deps/build/$name.log"
+    -DBUILD_SHARED_LIBS=OFF "$@" >"$builds/$name.log"
+  cmake --build "$builds/$name" -j "$jobs" >>"$builds/$name.log"
+  cmake --install "$builds/$name" >>"$builds/$name.log"
 }
 
 build_zlib() {
   # Debian's zlib source has no win32/ folder, which zlib's CMake build wants
   # for mingw; its configure script builds the static library in a copy.
-  local dir="$deps/build/zlib"
+  local dir="$builds/zlib"
   rm -rf "$dir"
   cp -r "$(source_dir zlib)" "$dir"
   (cd "$dir" && CHOST="$mingw" CC="$mingw-gcc-posix" AR="$mingw-ar" RANLIB="$mingw-ranlib" \
      CFLAGS="-O2" ./configure --static --prefix="$prefix" &&
-   make -j "$jobs" libz.a && make install) >"$deps/build/zlib.log" 2>&1
+   make -j "$jobs" libz.a && make install) >"$builds/zlib.log" 2>&1
 }
 
 build_libpng1.6() {
@@ -129,7 +133,7 @@ build_libogg() {
 }
 
 build_libvorbis() {
-  cmake_install libvorbis "$(source_dir libvorbis)" -DBUILD_TESTING=OFF
+  cmake_install libvorbis "$(source_dir libvorbis)"
 }
 
 build_libsdl2() {
@@ -142,14 +146,18 @@ build_libsdl2() {
     -DSDL2_DISABLE_SDL2MAIN=ON -DSDL2_DISABLE_UNINSTALL=ON "${off[@]/%/=OFF}"
 }
 
+# One fetch at a time: both processors' builds share the sources and the apt setup.
+exec 9>"$deps/.fetch.lock"
+flock 9
 fetch_sources
-mkdir -p "$deps/build" "$prefix"
+flock -u 9
+mkdir -p "$builds" "$prefix"
 for package in "${source_packages[@]}"; do
   stamp="$prefix/.built-$package"
   [ -f "$stamp" ] && continue
-  echo "== building $package for Windows"
+  echo "== building $package for Windows ($processor)"
   if ! "build_$package"; then
-    echo "building $package failed; see $deps/build/" >&2
+    echo "building $package failed; see $builds/" >&2
     exit 1
   fi
   touch "$stamp"
