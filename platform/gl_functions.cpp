@@ -4,7 +4,6 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform.h"
 

@@ -125,9 +125,12 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
   updateColour();
   if (pointerHidden_) SDL_ShowCursor(SDL_DISABLE);
   input_.reset();
-  int x = 0, y = 0;
-  SDL_GetMouseState(&x, &y);
-  input_.setPointer(x, y);
+  // Where the mouse is now: SDL's own idea of it waits for the first event,
+  // and (0, 0) would scroll the camera until the mouse moved.
+  int x = 0, y = 0, windowX = 0, windowY = 0;
+  SDL_GetGlobalMouseState(&x, &y);
+  SDL_GetWindowPosition(window_, &windowX, &windowY);
+  input_.setPointer(x - windowX, y - windowY);
   vsync_ = options_.paced && probeVsync();
   if (!vsync_) SDL_GL_SetSwapInterval(0);
   pacer_.restart();

@@ -102,6 +102,19 @@ TEST_F(TScreenTest, PointerIsReportedInPicturePixels) {
   }
 }
 
+TEST(ScreenStartTest, PointerIsWhereTheMouseIsBeforeItMoves) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  SDL_WarpMouseGlobal(100, 500);
+  {
+    TSdlPlatform p(TSdlOptions{.paced = false});
+    ASSERT_NO_THROW(p.openDisplay(1024, 768, 32, 60));
+    // No frame presented yet: no event from SDL has told where the mouse is.
+    EXPECT_EQ(p.pointerX(), 80);
+    EXPECT_EQ(p.pointerY(), 374);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST_F(TScreenTest, KeyEventsFromTheQueueArriveAtPresent) {
   for (int frame = 0; frame < 20; ++frame) p.present();  // the window's own first events pass
   p.keyHits(KEY_SPACE);
