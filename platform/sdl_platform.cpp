@@ -227,7 +227,8 @@ void TSdlPlatform::pumpEvents() {
 
 void TSdlPlatform::updateColour() {
   // Alpha is clamped to 0..1 here, once, rather than per sprite; NaN counts as 0.
-  const float alpha = alpha_ > 0 ? (alpha_ < 1 ? alpha_ : 1.0f) : 0.0f;
+  // Without blending it has nothing to weigh: pixels replace what was there.
+  const float alpha = !alphaBlend_ ? 1.0f : alpha_ > 0 ? (alpha_ < 1 ? alpha_ : 1.0f) : 0.0f;
   const auto a = static_cast<uint8_t>(std::lround(alpha * 255.0f));
   packedColour_ = packColour(colour_[0], colour_[1], colour_[2], a);
   invisible_ = alphaBlend_ && a == 0;
