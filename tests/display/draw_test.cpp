@@ -150,6 +150,14 @@ TEST_F(TDisplayTest, ColourAndClampedAlphaMultiplyAndBlend) {
           << ": expected " << c.expected << ", got " << at(picture, 415, 290);
     }
   }
+  // Without blending, pixels replace what was there, whatever the alpha.
+  p.setBlend(BLEND_SOLID);
+  p.setClearColour(0, 0, 255);
+  p.clearFrame();
+  p.setColour(255, 0, 0);
+  p.setAlpha(0.5f);
+  p.fillRect(-100, -100, 10, 10);
+  EXPECT_EQ(at(p.readPicture(), 415, 290), (TRgb{255, 0, 0})) << "solid blend at alpha 0.5";
 }
 
 TEST_F(TDisplayTest, SkyBandCoversRowsZeroTo383Exactly) {

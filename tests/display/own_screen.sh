@@ -2,14 +2,15 @@
 # Runs a command on an X server of its own: own_screen.sh [WIDTHxHEIGHT] command...
 # (1024x768 when no size is given). The server picks a free display number
 # itself (-displayfd), so runs side by side never race for one, and no other
-# test's windows, focus or server reset can reach this one.
+# test's windows or focus can reach this one. -noreset: the server stays as it
+# is when its last client leaves, so the next test does not find it resetting.
 set -eu
 size=1024x768
 case "$1" in
   *[0-9]x[0-9]*) size=$1; shift ;;
 esac
 number=$(mktemp)
-Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$number" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$number" 2>/dev/null &
 server=$!
 trap 'kill $server 2>/dev/null; rm -f "$number"' EXIT
 tries=0
