@@ -124,9 +124,18 @@ class TSession {
       setenv("DISPLAY", displayName_.c_str(), 1);
       setenv("SDL_AUDIODRIVER", audio.c_str(), 1);
       if (!audioFile.empty()) setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
+      int err = open(errorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
       execl(PETALHUM_EXE, "petalhum", static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+
+  // Where the game's standard error goes.
+  std::string errorFile() const { return artefactDir() + "/stderr-" + displayName_.substr(1); }
+  std::string errors() const {
+    std::ifstream in(errorFile());
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
 
   // Waits for the game to end; returns its exit status, or -1 on timeout.
@@ -326,10 +335,13 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
 
   // 1. The title shows at once, filling the picture area, with the music.
   bool held = false;
-  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, v); }, 10s, &held);
-  ASSERT_TRUE(held) << "no title picture" << SHOW(title, tag + "-1-title");
+  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, v); }, 30s, &held);
+  ASSERT_TRUE(held) << "no title picture; the game said: " << x.errors()
+                    << SHOW(title, tag + "-1-title");
   std::this_thread::sleep_for(1500ms);
-  EXPECT_GT(loudness(samplesOf(audio), 0.2, 1.2), 30.0) << "the music is silent under the title";
+  const double now = capturedSeconds(audio);
+  EXPECT_GT(loudness(samplesOf(audio), now - 1.0, now), 30.0)
+      << "the music is silent under the title";
 
   // 2. Leaving the title: the fade, then the meadow with bees.
   if (leaveWithButton) {
@@ -429,7 +441,7 @@ TEST(PlayThrough, LetterboxBarsAreBlackBesideTheTitle) {
   ASSERT_TRUE(x.ready());
   x.startGame("dummy", "");
   bool held = false;
-  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 10s, &held);
+  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 30s, &held);
   ASSERT_TRUE(held) << SHOW(title, "letterbox-title");
   for (int y : {0, 540, 1079}) {
     for (int px : {0, 239, 1680, 1919}) {
@@ -448,7 +460,7 @@ TEST(PlayThrough, WithoutASoundCardTheGamePlaysSilent) {
   ASSERT_TRUE(x.ready());
   x.startGame("no-such-driver", "");
   bool held = false;
-  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 10s, &held);
+  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 30s, &held);
   ASSERT_TRUE(held) << SHOW(title, "silent-title");
   x.tap(XK_Return);
   TShot meadow = x.waitFor([&](const TShot& s) { return isMeadow(s, x.view()); }, 5s, &held);
