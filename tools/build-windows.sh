@@ -22,21 +22,9 @@ if [ "${1:-}" = "--x86_64" ]; then
 fi
 package_arch="${processor//_/-}"  # Debian writes x86-64
 
-packages=(
-  cmake ninja-build make dpkg-dev
-  "gcc-mingw-w64-$package_arch-posix" "g++-mingw-w64-$package_arch-posix"
+tools/windows/packages.sh cmake ninja-build make dpkg-dev \
+  "gcc-mingw-w64-$package_arch-posix" "g++-mingw-w64-$package_arch-posix" \
   "binutils-mingw-w64-$package_arch"
-)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
 
 tools/windows/deps.sh build-windows/deps "$processor"
 

@@ -15,9 +15,9 @@ cd "$(dirname "$0")/.."
 processor=i686
 [ "${1:-}" = "--x86_64" ] && processor=x86_64
 
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$(id -u)" -eq 0 ]; then dpkg --add-architecture i386; else sudo dpkg --add-architecture i386; fi
+fi
 packages=(wine wine64 wine32:i386 xvfb xauth x11-utils xdotool imagemagick)
 for arch in amd64 i386; do
   for p in libgl1 libglx-mesa0 libgl1-mesa-dri libxrandr2 libxcursor1 libxi6 libxrender1 \
@@ -25,14 +25,7 @@ for arch in amd64 i386; do
     packages+=("$p:$arch")
   done
 done
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+tools/windows/packages.sh "${packages[@]}"
 
 if [ "$processor" = i686 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
   echo "note: this machine cannot run 32-bit x86 programs (32-bit Wine fails to start);"

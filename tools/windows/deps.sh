@@ -156,9 +156,11 @@ for package in "${source_packages[@]}"; do
   stamp="$prefix/.built-$package"
   [ -f "$stamp" ] && continue
   echo "== building $package for Windows ($processor)"
+  started=$SECONDS
   if ! "build_$package"; then
     echo "building $package failed; see $builds/" >&2
     exit 1
   fi
   touch "$stamp"
+  echo "   $((SECONDS - started)) s"
 done
