@@ -311,9 +311,11 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   drawCalls_ = 0;
   if (!open_) return;
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, drawableW, drawableH);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  if (x > 0 || y > 0 || w < drawableW || h < drawableH) {  // bars to paint black
+    glViewport(0, 0, drawableW, drawableH);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
   glViewport(x, drawableH - y - h, w, h);
   glDisable(GL_BLEND);
   gl.UseProgram(showProgram_);
