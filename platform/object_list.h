@@ -46,7 +46,7 @@ class TObjectList {
   void walk(Visit&& visit) {
     if (items_.empty()) return;
     for (size_t i = 0;; ++i) {
-      fetchAhead(i);
+      fetchAhead(i, WALK_AHEAD);
       T* object = items_[i].get();  // stays valid: the list owns it
       const bool hasNext = i + 1 < items_.size();
       if (object) visit(*object, i);
@@ -65,7 +65,7 @@ class TObjectList {
   void keepIf(Keep&& keep) {
     size_t out = 0;
     for (size_t i = 0; i < items_.size(); ++i) {
-      fetchAhead(i);
+      fetchAhead(i, SCAN_AHEAD);
       if (items_[i] && keep(*items_[i])) {
         if (out != i) items_[out] = std::move(items_[i]);
         ++out;
@@ -75,14 +75,21 @@ class TObjectList {
   }
 
  private:
-  static constexpr size_t AHEAD = 8;  // objects fetched ahead of the one in hand
+  // Objects fetched ahead of the one in hand: a few for the walk, where each
+  // object takes a while; many for the sort and the removal, which spend a
+  // few instructions on each.
+  static constexpr size_t WALK_AHEAD = 16;
+  static constexpr size_t SCAN_AHEAD = 64;
   static constexpr size_t LINE = 64;  // bytes of a cache line
 
-  void fetchAhead(size_t i) const {
-    if (i + AHEAD >= items_.size()) return;
-    const char* object = reinterpret_cast<const char*>(items_[i + AHEAD].get());
+  // Always inlined: as a call of its own it has no visible effect, and the
+  // compiler drops it.
+  [[gnu::always_inline]] void fetchAhead(size_t i, size_t ahead,
+                                         size_t bytes = sizeof(T)) const {
+    if (i + ahead >= items_.size()) return;
+    const char* object = reinterpret_cast<const char*>(items_[i + ahead].get());
     if (!object) return;
-    for (size_t offset = 0; offset < sizeof(T); offset += LINE) {
+    for (size_t offset = 0; offset < bytes; offset += LINE) {
       __builtin_prefetch(object + offset);
     }
   }
@@ -114,7 +121,7 @@ void TObjectList<T>::sort(Compare&& compare) {
   size_t kept = 0;
   const T* lastKept = nullptr;
   for (size_t i = 0; i < n; ++i) {
-    fetchAhead(i);
+    fetchAhead(i, SCAN_AHEAD, LINE);
     const T& item = *items_[i];
     const bool belowKept = lastKept && swaps(*lastKept, item);
     const bool aboveNext = i + 1 < n && swaps(item, *items_[i + 1]);

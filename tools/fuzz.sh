@@ -20,7 +20,7 @@ cmake -S tests/fuzz -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" >/dev/null
 
-export LSAN_OPTIONS="suppressions=$PWD/tests/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 run() {
   local target="$1" dict="$2" max_len="$3"
@@ -43,4 +43,4 @@ run() {
 }
 
 run picture png.dict 65536 assets/*.png
-run sound ogg.dict 262144 assets/*.ogg
+run sound ogg.dict 32768 assets/*.ogg

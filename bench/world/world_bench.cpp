@@ -19,7 +19,7 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -83,9 +83,14 @@ TBenchWorld& world(size_t objects) {
 
 enum class TStage { Sort, Update, Draw, Removal };
 
-double seconds(std::chrono::steady_clock::time_point from) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+// Stages are timed in this thread's processor time, so that other work on
+// the machine does not count.
+double now() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
+double seconds(double from) { return now() - from; }
 
 // One frame pass with the world step split into its stages; returns the
 // seconds of each stage.
@@ -97,10 +102,10 @@ TStageTimes splitFrame(TGame& g) {
   TPlatform& p = g.platform;
   TStageTimes t;
   p.clearFrame();
-  auto start = std::chrono::steady_clock::now();
+  auto start = now();
   g.TDO_list.sort([](const TDO& left, const TDO& right) { return left.Compare(right); });
   t.sort = seconds(start);
-  start = std::chrono::steady_clock::now();
+  start = now();
   g.TDO_list.walk([&g](TDO& o, size_t index) {
     switch (o.kind) {
       case KINDCLOUD: updateCloud(g, o); break;
@@ -112,10 +117,10 @@ TStageTimes splitFrame(TGame& g) {
     }
   });
   t.update = seconds(start);
-  start = std::chrono::steady_clock::now();
+  start = now();
   g.TDO_list.walk([&g](TDO& o, size_t) { drawStep(g, o); });
   t.draw = seconds(start);
-  start = std::chrono::steady_clock::now();
+  start = now();
   g.TDO_list.keepIf([](const TDO& o) { return o.killMe == 0; });
   t.removal = seconds(start);
   cameraStep(g);
@@ -151,7 +156,7 @@ void BM_WorldStep(benchmark::State& state) {
   double total = 0;
   for (auto _ : state) {
     g.platform.clearFrame();
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = now();
     TDO::render(g);
     const double s = seconds(start);
     cameraStep(g);
@@ -179,12 +184,29 @@ void BM_Stage(benchmark::State& state) {
   worldCounters(state, w, total);
 }
 
+// The floor under every stage: one walk that reads one field of each object.
+void BM_Touch(benchmark::State& state) {
+  TBenchWorld& w = world(static_cast<size_t>(state.range(0)));
+  double total = 0;
+  for (auto _ : state) {
+    const double start = now();
+    float sum = 0;
+    w.replay.g.TDO_list.walk([&sum](TDO& o, size_t) { sum += o.z; });
+    benchmark::DoNotOptimize(sum);
+    const double s = seconds(start);
+    state.SetIterationTime(s);
+    total += s;
+  }
+  worldCounters(state, w, total);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int64_t n : {1000, 10000, 100000, 1000000}) b->Arg(n);
   b->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 BENCHMARK(BM_WorldStep)->Apply(sizes);
+BENCHMARK(BM_Touch)->Apply(sizes);
 BENCHMARK(BM_Stage<TStage::Sort>)->Name("BM_Sort")->Apply(sizes);
 BENCHMARK(BM_Stage<TStage::Update>)->Name("BM_KindUpdates")->Apply(sizes);
 BENCHMARK(BM_Stage<TStage::Draw>)->Name("BM_DrawingStep")->Apply(sizes);
