@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libpng-dev zlib1g-dev libogg-dev libvorbis-dev
   libgl-dev libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
+  clang libclang-rt-14-dev
 )
 
 missing=()
