@@ -23,13 +23,13 @@ namespace {
 constexpr double BUDGET_S = 1.5;  // measuring time per renderer and sprite count
 constexpr int MIN_FRAMES = 3;
 
-struct TSheetSpec {
+struct TSheetShape {
   const char* name;
   int cellW, cellH, columns, rows;
 };
 
 // The game's sheets: cell sizes and counts.
-const TSheetSpec SHEETS[] = {
+const TSheetShape SHEETS[] = {
     {"bee", 4, 3, 7, 1},       {"bee2", 16, 12, 1, 1},    {"seed", 1, 1, 1, 1},
     {"cloud", 18, 24, 4, 1},   {"flower01", 9, 18, 8, 1}, {"flower02", 9, 18, 8, 1},
     {"flower03", 9, 18, 8, 1}, {"flower04", 9, 18, 8, 1}, {"tree2", 46, 62, 14, 8},
@@ -44,17 +44,17 @@ struct TSprite {
 };
 
 // Pixel art of random colours with a transparent rim in every cell.
-TPixels sheetPixels(const TSheetSpec& spec, std::mt19937& random) {
+TPixels sheetPixels(const TSheetShape& shape, std::mt19937& random) {
   TPixels pixels;
-  pixels.width = spec.cellW * spec.columns;
-  pixels.height = spec.cellH * spec.rows;
+  pixels.width = shape.cellW * shape.columns;
+  pixels.height = shape.cellH * shape.rows;
   pixels.rgba.resize(static_cast<size_t>(pixels.width) * pixels.height * 4);
   for (int y = 0; y < pixels.height; ++y) {
     for (int x = 0; x < pixels.width; ++x) {
       uint8_t* p = &pixels.rgba[(static_cast<size_t>(y) * pixels.width + x) * 4];
-      const bool rim = x % spec.cellW == 0 || y % spec.cellH == 0;
+      const bool rim = x % shape.cellW == 0 || y % shape.cellH == 0;
       for (int c = 0; c < 3; ++c) p[c] = static_cast<uint8_t>(random() & 255);
-      p[3] = rim && spec.cellW > 2 ? 0 : 255;
+      p[3] = rim && shape.cellW > 2 ? 0 : 255;
     }
   }
   return pixels;
@@ -127,11 +127,11 @@ std::vector<TFigures> benchPlatform(const std::vector<std::vector<TSprite>>& run
   p.setBlend(BLEND_ALPHA);
   p.setClearColour(240, 60, 150);
   std::vector<TImage*> sheets;
-  for (const TSheetSpec& spec : SHEETS) {
-    sheets.push_back(p.addSheet(spec.name, sheetPixels(spec, random), spec.cellW, spec.cellH, 0,
-                                spec.columns * spec.rows));
-    TPlatform::setHandle(sheets.back(), static_cast<float>(spec.cellW / 2),
-                         static_cast<float>(spec.cellH));
+  for (const TSheetShape& shape : SHEETS) {
+    sheets.push_back(p.addSheet(shape.name, sheetPixels(shape, random), shape.cellW, shape.cellH, 0,
+                                shape.columns * shape.rows));
+    TPlatform::setHandle(sheets.back(), static_cast<float>(shape.cellW / 2),
+                         static_cast<float>(shape.cellH));
   }
   std::vector<TFigures> figures;
   for (const auto& sprites : runs) {
@@ -164,8 +164,8 @@ std::vector<TFigures> benchSdlRenderer(const std::vector<std::vector<TSprite>>& 
   SDL_GetRendererInfo(renderer, &info);
   driver = info.name;
   std::vector<SDL_Texture*> textures;
-  for (const TSheetSpec& spec : SHEETS) {
-    const TPixels pixels = sheetPixels(spec, random);
+  for (const TSheetShape& shape : SHEETS) {
+    const TPixels pixels = sheetPixels(shape, random);
     SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32,
                                              SDL_TEXTUREACCESS_STATIC, pixels.width, pixels.height);
     SDL_UpdateTexture(texture, nullptr, pixels.rgba.data(), pixels.width * 4);
@@ -179,13 +179,13 @@ std::vector<TFigures> benchSdlRenderer(const std::vector<std::vector<TSprite>>& 
       SDL_SetRenderDrawColor(renderer, 240, 60, 150, 255);
       SDL_RenderClear(renderer);
       for (const TSprite& s : sprites) {
-        const TSheetSpec& spec = SHEETS[s.sheet];
-        const SDL_Rect from = {(s.cell % spec.columns) * spec.cellW,
-                               (s.cell / spec.columns) * spec.cellH, spec.cellW, spec.cellH};
-        const float w = static_cast<float>(spec.cellW) * s.scale;
-        const float h = static_cast<float>(spec.cellH) * s.scale;
+        const TSheetShape& shape = SHEETS[s.sheet];
+        const SDL_Rect from = {(s.cell % shape.columns) * shape.cellW,
+                               (s.cell / shape.columns) * shape.cellH, shape.cellW, shape.cellH};
+        const float w = static_cast<float>(shape.cellW) * s.scale;
+        const float h = static_cast<float>(shape.cellH) * s.scale;
         // Handle at the bottom middle, as the platform's sheets have it.
-        const SDL_FRect to = {512 + s.x - static_cast<float>(spec.cellW / 2) * s.scale,
+        const SDL_FRect to = {512 + s.x - static_cast<float>(shape.cellW / 2) * s.scale,
                               384 + s.y - h, w, h};
         SDL_RenderCopyExF(renderer, textures[static_cast<size_t>(s.sheet)], &from, &to, 0, nullptr,
                           s.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
