@@ -33,10 +33,11 @@ constexpr int SETTLE_FRAMES = 60;
 constexpr int FLOWERS_PER_HUNDRED = 1;
 constexpr int SEEDS_PENDING_PER_THOUSAND = 1;
 
-// Heap bytes in use, the large blocks that malloc maps by themselves included.
+// Heap bytes in use, the large blocks that malloc maps by themselves and the
+// object list's slots included.
 size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + slotBytesReserved;
 }
 
 // While the world is measured nobody plants: the pointer rests mid-screen

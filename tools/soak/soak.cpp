@@ -28,6 +28,7 @@ constexpr int32_t NEAR_WRAP = 1 << 30;    // a counter past this is running away
 struct TCounts {
   int kinds[5] = {};
   int other = 0;
+  int wilting = 0;  // plants in the foliage cap's chains
 };
 
 // The first broken invariant of the world after a frame, or an empty text.
@@ -40,6 +41,7 @@ class TChecker {
       if (!o) return "an empty entry in TDO_list";
       if (o->kind >= 0 && o->kind < 5) {
         counts.kinds[o->kind] += 1;
+        counts.wilting += o->kind == KINDFOLIAGE && o->deathCounter > 0;
       } else {
         counts.other += 1;
       }
@@ -112,7 +114,8 @@ int main(int argc, char** argv) {
   std::printf("objects at the end: %zu (bees %d, cloud %d, flowers %d, seeds %d, plants %d)\n",
               replay.g.TDO_list.size(), counts.kinds[KINDBEE], counts.kinds[KINDCLOUD],
               counts.kinds[KINDFLOWER], counts.kinds[KINDSEED], counts.kinds[KINDFOLIAGE]);
-  std::printf("foliageCount %d, seedCount %d\n", replay.g.foliageCount, replay.g.seedCount);
+  std::printf("plants wilting %d, foliageCount %d, seedCount %d\n", counts.wilting,
+              replay.g.foliageCount, replay.g.seedCount);
   std::printf("peak memory: %.1f MB\n", peakMegabytes());
   std::printf("wall time: %.1f s (%.0f frames per second)\n", seconds,
               static_cast<double>(frames) / seconds);
