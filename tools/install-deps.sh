@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libpng-dev zlib1g-dev libogg-dev libvorbis-dev
   libgl-dev libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool libx11-dev libxtst-dev
+  xvfb xauth x11-utils xdotool libx11-dev libxtst-dev strace
   clang libclang-rt-14-dev
 )
 

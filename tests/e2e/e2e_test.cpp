@@ -117,8 +117,10 @@ class TSession {
   bool ready() const { return display_ != nullptr; }
   const TView& view() const { return view_; }
 
-  // Starts the game; `audio` is an SDL audio driver name.
-  void startGame(const std::string& audio, const std::string& audioFile) {
+  // Starts the game; `audio` is an SDL audio driver name. With a trace file
+  // the game runs under strace, which logs its file and network calls there.
+  void startGame(const std::string& audio, const std::string& audioFile,
+                 const std::string& traceFile = "") {
     game_ = fork();
     if (game_ == 0) {
       setenv("DISPLAY", displayName_.c_str(), 1);
@@ -126,6 +128,13 @@ class TSession {
       if (!audioFile.empty()) setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
       int err = open(errorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (err >= 0) dup2(err, 2);
+      if (!traceFile.empty()) {
+        // Mesa keeps a disk cache of compiled shaders of its own; that is the
+        // driver's business, not the game's, so it stays out of the trace.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+        execlp("strace", "strace", "-f", "-ttt", "-e", "trace=%file,%network,%desc", "-o",
+               traceFile.c_str(), PETALHUM_EXE, static_cast<char*>(nullptr));
+      }
       execl(PETALHUM_EXE, "petalhum", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -467,6 +476,64 @@ TEST(PlayThrough, WithoutASoundCardTheGamePlaysSilent) {
   EXPECT_TRUE(held) << SHOW(meadow, "silent-meadow");
   x.tap(XK_Escape);
   EXPECT_EQ(x.waitGame(2s), 0);
+}
+
+// Calls after start-up that would reach a file or the network: every open
+// other than a shared library loaded read-only, and every new socket.
+std::vector<std::string> outsideCalls(const std::string& traceFile, double after) {
+  std::ifstream in(traceFile);
+  std::vector<std::string> found;
+  std::string line;
+  while (std::getline(in, line)) {
+    double when = 0;
+    int pid = 0;
+    if (std::sscanf(line.c_str(), "%d %lf", &pid, &when) != 2 || when < after) continue;
+    const bool opens = line.find(" open(") != std::string::npos ||
+                       line.find(" openat(") != std::string::npos ||
+                       line.find(" creat(") != std::string::npos;
+    const bool library = line.find(".so") != std::string::npos &&
+                         line.find("O_RDONLY") != std::string::npos;
+    const bool network = line.find(" socket(") != std::string::npos ||
+                         line.find(" connect(") != std::string::npos ||
+                         line.find(" bind(") != std::string::npos ||
+                         line.find(" accept") != std::string::npos;
+    const bool changes = line.find(" unlink") != std::string::npos ||
+                         line.find(" rename") != std::string::npos ||
+                         line.find(" mkdir") != std::string::npos;
+    if ((opens && !library) || network || changes) found.push_back(line);
+  }
+  return found;
+}
+
+TEST(PlayThrough, PlayReachesNoFileAndNoNetwork) {
+  TSession x(1024, 768);
+  ASSERT_TRUE(x.ready());
+  std::system(("mkdir -p " + artefactDir()).c_str());
+  const std::string trace = artefactDir() + "/trace.txt";
+  x.startGame("dummy", "", trace);
+  bool held = false;
+  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 30s, &held);
+  ASSERT_TRUE(held) << "no title under strace; the game said: " << x.errors()
+                    << SHOW(title, "trace-title");
+  const double started = std::chrono::duration<double>(
+      std::chrono::system_clock::now().time_since_epoch()).count();
+  x.tap(XK_space);
+  TShot meadow = x.waitFor([&](const TShot& s) { return isMeadow(s, x.view()); }, 10s, &held);
+  ASSERT_TRUE(held) << SHOW(meadow, "trace-meadow");
+  x.pointTo(300, 450);
+  x.button(true);
+  std::this_thread::sleep_for(1500ms);
+  x.button(false);
+  x.key(XK_Left, true);
+  std::this_thread::sleep_for(500ms);
+  x.key(XK_Left, false);
+  x.tap(XK_Escape);
+  EXPECT_EQ(x.waitGame(10s), 0);
+  const std::vector<std::string> calls = outsideCalls(trace, started);
+  std::string listed;
+  for (const auto& call : calls) listed += "\n  " + call;
+  EXPECT_TRUE(calls.empty()) << "file or network calls during play (trace " << trace << "):"
+                             << listed;
 }
 
 TEST(PlayThrough, WithoutADisplayTheProgramSaysSoInOneLine) {
