@@ -43,4 +43,4 @@ run() {
 }
 
 run picture png.dict 65536 assets/*.png
-run sound ogg.dict 32768 assets/*.ogg
+run sound ogg.dict 32768 assets/*.ogg tests/fuzz/seeds/sound/*.ogg
