@@ -89,10 +89,15 @@ fetch_sources() {
   local release apt_options=(-qq)
   release="$(. /etc/os-release && echo "$VERSION_CODENAME")"
   [ "$(id -u)" -ne 0 ] || apt_options+=(-o APT::Sandbox::User=root)
+  local log="$deps/fetch.log"
+  : >"$log"
   for package in "${missing[@]}"; do
-    (cd "$src" && { apt-get source "${apt_options[@]}" "$package" || {
-                      echo "(taking $package as released in $release)"
-                      apt-get source "${apt_options[@]}" "$package/$release"; }; })
+    (cd "$src" && apt-get source "${apt_options[@]}" "$package" >>"$log" 2>&1) && continue
+    echo "   $package: taking the version released in $release"
+    if ! (cd "$src" && apt-get source "${apt_options[@]}" "$package/$release" >>"$log" 2>&1); then
+      tail -n 20 "$log" >&2
+      exit 1
+    fi
   done
   $sudo rm -f "${added[@]}"
   trap - EXIT
