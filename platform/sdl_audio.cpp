@@ -77,6 +77,11 @@ void TAudio::open() {
 // Opens and starts the device; the reason when there is none to play on.
 std::string TAudio::openDevice() {
   TQuietStderr quiet;
+#ifdef _WIN32
+  // The wave output first, DirectSound where that fails; a player's choice
+  // in SDL_AUDIODRIVER still wins over this hint.
+  SDL_SetHint(SDL_HINT_AUDIODRIVER, "winmm,directsound");
+#endif
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
   // The dummy driver opens but throws the sound away: as good as no device,
   // and not worth a thread mixing for nobody.

@@ -38,6 +38,11 @@ int main(int, char**) {
   } catch (const std::exception& error) {
     // The platform is gone by now, so the desktop is back when this shows.
     std::fprintf(stderr, "petalhum: %s\n", oneLine(error.what()).c_str());
+#ifdef _WIN32
+    // Started from the desktop, a windowed program has no console to read.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Petalhum", oneLine(error.what()).c_str(),
+                             nullptr);
+#endif
     status = 1;
   }
   SDL_Quit();
