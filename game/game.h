@@ -24,8 +24,10 @@ class TDO {
   float x = 0, y = 0, z = 0;     // world units; y up, ground at 0
   float xv = 0, yv = 0, zv = 0;  // units per frame
   float dx = 0, dy = 0, dz = 0;  // the cloud's steering target
-  const TImage* image = nullptr;  // a sprite sheet of the game state
+  // frame sits before image and followTDO after the integers so that no
+  // padding is spent: a large meadow holds hundreds of thousands of these.
   int32_t frame = 0;             // cell drawn, before frameOffset
+  const TImage* image = nullptr;  // a sprite sheet of the game state
   int32_t kind = 0;
   int32_t spawnTimer = 0;        // growth updates so far
   int32_t rainTimer = 0;         // cloud: rain frames left
@@ -33,12 +35,12 @@ class TDO {
   int32_t following = 0;         // bee: 1 while steering to followTDO
   int32_t deathCounter = 0;      // wilting updates left
   int32_t killMe = 0;            // 1: leaves TDO_list at the end of the frame
-  std::shared_ptr<TDO> followTDO;  // bee: its target, a flower or the cloud
   int32_t facing = 0;            // 1: drawn mirrored
   int32_t flipTimer = 0;         // frames until facing may change
   int32_t maxFrame = 0;          // plant: last growth cell
   int32_t seedType = 0;          // seed, plant: colour of the dropping bee
   int32_t frameOffset = 0;       // tree: first cell of its row
+  std::shared_ptr<TDO> followTDO;  // bee: its target, a flower or the cloud
 
   TDO() = default;
   TDO(const TDO&) = delete;
@@ -134,5 +136,8 @@ void updateBee(TGame& g, TDO& o);
 void updateFlower(TGame& g, TDO& o, const std::shared_ptr<TDO>& self);
 void updateSeed(TGame& g, TDO& o);
 void updatePlant(TGame& g, TDO& o);
+// The kind update that the object's kind selects (none for an unknown kind);
+// `index` is the object's place in TDO_list.
+void updateKind(TGame& g, TDO& o, size_t index);
 // Drawing step: projection through the camera, facing, one cell drawn.
 void drawStep(TGame& g, TDO& o);

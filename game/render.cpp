@@ -15,20 +15,24 @@ void TDO::render(TGame& g) {
   g.TDO_list.sort([](const TDO& left, const TDO& right) { return left.Compare(right); });
 
   g.TDO_list.walk([&g](TDO& o, size_t index) {
-    switch (o.kind) {
-      case KINDCLOUD: updateCloud(g, o); break;
-      case KINDBEE: updateBee(g, o); break;
-      case KINDFLOWER: updateFlower(g, o, g.TDO_list.ref(index)); break;
-      case KINDFOLIAGE: updatePlant(g, o); break;
-      case KINDSEED: updateSeed(g, o); break;
-      default: break;  // no behaviour: drawn as it is
-    }
+    updateKind(g, o, index);
     drawStep(g, o);
   });
 
   // Objects marked this frame leave the list; one that a bee or
   // currentFollowTDO still names lives on, readable, until that goes too.
   g.TDO_list.keepIf([](const TDO& o) { return o.killMe == 0; });
+}
+
+void updateKind(TGame& g, TDO& o, size_t index) {
+  switch (o.kind) {
+    case KINDCLOUD: updateCloud(g, o); break;
+    case KINDBEE: updateBee(g, o); break;
+    case KINDFLOWER: updateFlower(g, o, g.TDO_list.ref(index)); break;
+    case KINDFOLIAGE: updatePlant(g, o); break;
+    case KINDSEED: updateSeed(g, o); break;
+    default: break;  // no behaviour: drawn as it is
+  }
 }
 
 void drawStep(TGame& g, TDO& o) {

@@ -13,118 +13,17 @@
 // rather than one cache miss at a time.
 #pragma once
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
-#if defined(__SANITIZE_ADDRESS__)
-#define PETALHUM_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PETALHUM_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef PETALHUM_ADDRESS_SANITIZER
-#define PETALHUM_ADDRESS_SANITIZER 0
-#endif
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <new>
 #include <utility>
 #include <vector>
-
-// Storage for objects of one size: slots carved from large blocks, a freed
-// slot reused by the next object made. Blocks are never given back. On Linux
-// each block is one huge page, so that a walk over a large world, in an order
-// unrelated to where the objects lie, does not miss the address cache on
-// every object. One thread only.
-// Bytes of every block of slots taken so far, for benchmarks.
-inline size_t slotBytesReserved = 0;
-
-template <size_t SIZE, size_t ALIGN>
-class TSlots {
- public:
-  static void* take() {
-    if (!free_) grow();
-    TFree* slot = free_;
-    free_ = slot->next;
-    return slot;
-  }
-  static void give(void* slot) { free_ = new (slot) TFree{free_}; }
-
- private:
-  struct TFree {
-    TFree* next;
-  };
-  static constexpr size_t BLOCK = size_t{2} << 20;  // one huge page
-  static constexpr size_t STRIDE = (std::max(SIZE, sizeof(TFree)) + ALIGN - 1) / ALIGN * ALIGN;
-
-  static char* newBlock() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    // Twice the size, then the unaligned ends given back: a huge page must
-    // start on a boundary of its own size.
-    void* mapped = mmap(nullptr, 2 * BLOCK, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (mapped == MAP_FAILED) throw std::bad_alloc();
-    auto* start = static_cast<char*>(mapped);
-    const size_t head = (BLOCK - reinterpret_cast<uintptr_t>(start) % BLOCK) % BLOCK;
-    if (head > 0) munmap(start, head);
-    munmap(start + head + BLOCK, BLOCK - head);
-    madvise(start + head, BLOCK, MADV_HUGEPAGE);
-    return start + head;
-#else
-    return static_cast<char*>(::operator new(BLOCK));
-#endif
-  }
-
-  static void grow() {
-    char* block = newBlock();
-    slotBytesReserved += BLOCK;
-    for (size_t offset = BLOCK / STRIDE * STRIDE; offset >= STRIDE; offset -= STRIDE) {
-      give(block + offset - STRIDE);
-    }
-  }
-  static inline TFree* free_ = nullptr;
-};
-
-// The allocator that TObjectList::make hands to std::allocate_shared: each
-// object with its reference counts takes one slot.
-template <typename U>
-struct TSlotAllocator {
-  using value_type = U;
-  TSlotAllocator() = default;
-  template <typename V>
-  TSlotAllocator(const TSlotAllocator<V>&) {}
-  U* allocate(size_t n) {
-    if (n != 1) return std::allocator<U>().allocate(n);
-    return static_cast<U*>(TSlots<sizeof(U), alignof(U)>::take());
-  }
-  void deallocate(U* p, size_t n) {
-    if (n != 1) return std::allocator<U>().deallocate(p, n);
-    TSlots<sizeof(U), alignof(U)>::give(p);
-  }
-  template <typename V>
-  bool operator==(const TSlotAllocator<V>&) const { return true; }
-};
 
 template <typename T>
 class TObjectList {
  public:
   using Ref = std::shared_ptr<T>;
-
-  // A new object, with its reference counts, in one slot of shared storage
-  // (see TSlots); not yet in the list. Under AddressSanitizer each object
-  // gets its own allocation instead, so that a use after free is caught.
-  template <typename... Args>
-  static Ref make(Args&&... args) {
-#if PETALHUM_ADDRESS_SANITIZER
-    return std::make_shared<T>(std::forward<Args>(args)...);
-#else
-    return std::allocate_shared<T>(TSlotAllocator<T>(), std::forward<Args>(args)...);
-#endif
-  }
 
   void append(Ref object) { items_.push_back(std::move(object)); }
   size_t size() const { return items_.size(); }

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <memory>
 #include <numeric>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -81,41 +80,3 @@ TEST(ObjectListSort, FarFromSortedOrdersMatchOneStableSort) {
   }
 }
 
-TEST(ObjectListMake, SlotsAreReusedAndObjectsOutliveTheList) {
-  struct TCounted {
-    int id;
-    std::shared_ptr<TCounted> next;  // a further reference, as followTDO is
-  };
-  using TCountedList = TObjectList<TCounted>;
-  constexpr int OBJECTS = 200000, CHAIN = 1000;
-  std::shared_ptr<TCounted> survivor;
-  std::set<const TCounted*> first;
-  {
-    TCountedList list;
-    // Several blocks of slots; each object names the one before it, in
-    // chains of a thousand.
-    for (int i = 0; i < OBJECTS; ++i) {
-      list.append(TCountedList::make(TCounted{i, i % CHAIN ? list.ref(i - 1) : nullptr}));
-      first.insert(list.at(i));
-    }
-    ASSERT_EQ(first.size(), size_t{OBJECTS}) << "two live objects share a slot";
-    survivor = list.ref(OBJECTS - 1);
-    list.keepIf([](const TCounted& c) { return c.id % 2 == 0; });
-  }
-  // The list is gone; the chain that the survivor holds is whole.
-  int length = 0;
-  for (const TCounted* c = survivor.get(); c; c = c->next.get()) {
-    ASSERT_EQ(c->id, OBJECTS - 1 - length) << "link " << length;
-    ++length;
-  }
-  EXPECT_EQ(length, CHAIN);
-  survivor.reset();
-  // Freed slots are taken again before any new storage.
-  std::vector<std::shared_ptr<TCounted>> again;
-  for (int i = 0; i < OBJECTS; ++i) {
-    again.push_back(TCountedList::make(TCounted{i, nullptr}));
-    if (!PETALHUM_ADDRESS_SANITIZER) {
-      ASSERT_TRUE(first.count(again.back().get())) << "object " << i << " in fresh storage";
-    }
-  }
-}

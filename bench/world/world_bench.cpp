@@ -33,11 +33,10 @@ constexpr int SETTLE_FRAMES = 60;
 constexpr int FLOWERS_PER_HUNDRED = 1;
 constexpr int SEEDS_PENDING_PER_THOUSAND = 1;
 
-// Heap bytes in use, the large blocks that malloc maps by themselves and the
-// object list's slots included.
+// Heap bytes in use, the large blocks that malloc maps by themselves included.
 size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd + slotBytesReserved;
+  return info.uordblks + info.hblkhd;
 }
 
 // While the world is measured nobody plants: the pointer rests mid-screen
@@ -108,14 +107,7 @@ TStageTimes splitFrame(TGame& g) {
   t.sort = seconds(start);
   start = now();
   g.TDO_list.walk([&g](TDO& o, size_t index) {
-    switch (o.kind) {
-      case KINDCLOUD: updateCloud(g, o); break;
-      case KINDBEE: updateBee(g, o); break;
-      case KINDFLOWER: updateFlower(g, o, g.TDO_list.ref(index)); break;
-      case KINDFOLIAGE: updatePlant(g, o); break;
-      case KINDSEED: updateSeed(g, o); break;
-      default: break;
-    }
+    updateKind(g, o, index);
   });
   t.update = seconds(start);
   start = now();
