@@ -413,22 +413,24 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
     }
     return n ? sum / n : -1.0;
   };
+  // Held until the view has moved, however fast the machine draws.
   const double centreBefore = flowerCentre(flowers);
   x.pointTo(100, 500);
-  std::this_thread::sleep_for(700ms);
+  TShot panned = x.waitFor(
+      [&](const TShot& s) { return flowerCentre(s) > centreBefore + 40; }, 5s, &held);
   x.pointTo(512, 500);
-  std::this_thread::sleep_for(700ms);
-  TShot panned = x.shot();
-  const double centreLeftZone = flowerCentre(panned);
-  EXPECT_GT(centreLeftZone, centreBefore + 20)
-      << "the left zone did not pan the view" << SHOW(panned, tag + "-5-panned");
+  EXPECT_TRUE(held) << "the left zone did not pan the view (flowers' centre from "
+                    << centreBefore << " to " << flowerCentre(panned) << ")"
+                    << SHOW(panned, tag + "-5-panned");
+  std::this_thread::sleep_for(1000ms);  // the glide dies down
+  const double centreLeftZone = flowerCentre(x.shot());
   x.key(XK_Right, true);
-  std::this_thread::sleep_for(700ms);
+  TShot back = x.waitFor(
+      [&](const TShot& s) { return flowerCentre(s) < centreLeftZone - 40; }, 5s, &held);
   x.key(XK_Right, false);
-  std::this_thread::sleep_for(700ms);
-  TShot back = x.shot();
-  EXPECT_LT(flowerCentre(back), centreLeftZone - 20)
-      << "the Right arrow did not pan the view" << SHOW(back, tag + "-5-back");
+  EXPECT_TRUE(held) << "the Right arrow did not pan the view (flowers' centre from "
+                    << centreLeftZone << " to " << flowerCentre(back) << ")"
+                    << SHOW(back, tag + "-5-back");
   meadow.save(tag + "-meadow");
   flowers.save(tag + "-flowers");
 
