@@ -23,7 +23,7 @@ run_tests() {
   local folder="$1"
   shift
   (cd "$folder" &&
-    xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$(nproc)" "$@")
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" ctest --output-on-failure -j "$(nproc)" "$@")
 }
 
 failed=()
