@@ -3,6 +3,7 @@
 #include "gl_renderer.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <vector>
 
@@ -12,6 +13,7 @@ namespace {
 
 constexpr GLuint AT_POSITION = 0, AT_TEXEL = 1, AT_COLOUR = 2, AT_CORNER = 0;
 constexpr int ATLAS_WIDTH = 2048, ATLAS_MAX_HEIGHT = 8192;
+constexpr int MIN_INDEX_QUADS = 4096;
 
 // Texture and colour are premultiplied here, so blending is (1, 1 - src alpha):
 // the same as src * a + dst * (1 - a) on straight colours, and right for
@@ -151,16 +153,8 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   gl.Uniform1i(gl.GetUniformLocation(showProgram_, "picture"), 0);
   gl.Uniform2f(pictureSizeAt_, static_cast<float>(pictureW), static_cast<float>(pictureH));
 
-  // Each quad is two triangles over its four corners.
-  std::vector<GLuint> indices(static_cast<size_t>(BATCH_QUADS) * 6);
-  for (GLuint q = 0; q < static_cast<GLuint>(BATCH_QUADS); ++q) {
-    const GLuint first = q * 4, corners[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i) indices[q * 6 + i] = first + corners[i];
-  }
-  gl.GenBuffers(1, &indexBuffer_);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
-                indices.data(), GL_STATIC_DRAW);
+  gl.GenBuffers(1, &indexBuffer_);  // filled as the frames grow
+  indexQuads_ = 0;
   gl.GenBuffers(1, &vertexBuffer_);
   const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
   gl.GenBuffers(1, &cornerBuffer_);
@@ -264,6 +258,24 @@ void TGlRenderer::upload(TAtlasTexture& texture, int kind) {
   texture.uploaded = atlas.version();
 }
 
+void TGlRenderer::fitIndices(int quads) {
+  if (quads <= indexQuads_) return;
+  // Grows by doubling, like the queue: a full batch's indices (6 MB) cost
+  // start-up time and memory that a title screen of one sprite never uses.
+  const auto wanted = static_cast<unsigned>(std::max(quads, MIN_INDEX_QUADS));
+  const int count = std::min(BATCH_QUADS, static_cast<int>(std::bit_ceil(wanted)));
+  // Each quad is two triangles over its four corners.
+  std::vector<GLuint> indices(static_cast<size_t>(count) * 6);
+  for (GLuint q = 0; q < static_cast<GLuint>(count); ++q) {
+    const GLuint first = q * 4, corners[6] = {0, 1, 2, 0, 2, 3};
+    for (int i = 0; i < 6; ++i) indices[q * 6 + i] = first + corners[i];
+  }
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                indices.data(), GL_STATIC_DRAW);
+  indexQuads_ = count;
+}
+
 void TGlRenderer::flush() {
   const int quads = queued_;
   queued_ = 0;
@@ -280,6 +292,7 @@ void TGlRenderer::flush() {
   } else {
     glDisable(GL_BLEND);
   }
+  fitIndices(std::min(quads, BATCH_QUADS));
   gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
   gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   // A fresh store each time: the driver need not wait for the last draw.

@@ -87,6 +87,7 @@ class TGlRenderer {
   struct TAtlasTexture;
   void changeBatch(int kind);  // another atlas, or more room
   void upload(TAtlasTexture& texture, int kind);
+  void fitIndices(int quads);  // the index buffer covers at least this many quads
 
   bool open_ = false;
   int pictureW_ = 0, pictureH_ = 0;
@@ -101,5 +102,6 @@ class TGlRenderer {
   GLuint spriteProgram_ = 0, showProgram_ = 0;
   GLint invAtlasAt_ = -1, toClipAt_ = -1, pictureSizeAt_ = -1, sharpnessAt_ = -1;
   GLuint vertexBuffer_ = 0, indexBuffer_ = 0, cornerBuffer_ = 0;
+  int indexQuads_ = 0;  // quads the index buffer covers
   GLuint framebuffer_ = 0, pictureTexture_ = 0;
 };

@@ -2,6 +2,7 @@
 #include "sdl_pacing.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -29,7 +30,7 @@ void TFramePacer::restart() {
 
 void TFramePacer::waitForNextFrame() {
   ++frame_;
-  const int64_t due = startNs_ + dueMs(frame_) * 1'000'000;
+  const int64_t due = startNs_ + dueNs(frame_);
   int64_t now = now_();
   if (now - due > GIVE_UP_NS) {
     restart();
@@ -46,3 +47,22 @@ void TFramePacer::waitForNextFrame() {
     frame_ = 0;
   }
 }
+
+TFrameTrace::TFrameTrace() {
+  const char* path = std::getenv("PETALHUM_TRACE_FRAMES");
+  if (path && *path) file_ = std::fopen(path, "w");
+  mark("trace");
+}
+
+TFrameTrace::~TFrameTrace() {
+  if (file_) std::fclose(file_);
+}
+
+void TFrameTrace::mark(const char* what, const char* detail) {
+  if (!file_) return;
+  std::fprintf(file_, "%s%s%s %lld\n", what, *detail ? " " : "", detail,
+               static_cast<long long>(steadyNs()));
+  std::fflush(file_);  // a reader follows the file while the game runs
+}
+
+void TFrameTrace::present() { mark("present"); }

@@ -1,8 +1,9 @@
-// Frame pacing by the clock: 60 frames per second, 16, 17 and 17 ms apart,
-// for displays whose vertical blank does not come 60 times a second.
+// Frame pacing by the clock: 60 frames per second, 1/60 s apart to the
+// nanosecond, for displays whose vertical blank does not come 60 times a second.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 
 class TFramePacer {
@@ -16,9 +17,9 @@ class TFramePacer {
   // The real clock and sleep unless a test gives its own.
   explicit TFramePacer(TNow now = {}, TSleep sleep = {});
 
-  // When frame n (counted from 1) is due, in ms after the schedule's start:
-  // 16, 33, 50, 66 ... so that every 3 frames take exactly 50 ms.
-  static int64_t dueMs(int64_t frame) { return frame * 50 / 3; }
+  // When frame n (counted from 1) is due, in ns after the schedule's start:
+  // n / 60 s, rounded down, so that every 60 frames take exactly 1 s.
+  static int64_t dueNs(int64_t frame) { return frame * 1'000'000'000 / 60; }
 
   void restart();  // the schedule starts now
   // Returns when the next frame is due: sleeps most of the wait and spins
@@ -32,4 +33,23 @@ class TFramePacer {
   TSleep sleep_;
   int64_t startNs_ = 0;
   int64_t frame_ = 0;
+};
+
+// Timestamps for the start-up and pacing benchmarks (bench/program/). With
+// PETALHUM_TRACE_FRAMES=<path> in the environment, each event writes a line
+// "<what> <ns>" to <path>, ns on the steady clock (CLOCK_MONOTONIC on Linux,
+// so another process can compare); otherwise nothing is written.
+class TFrameTrace {
+ public:
+  TFrameTrace();  // opens the file and writes "trace <now>"
+  ~TFrameTrace();
+  TFrameTrace(const TFrameTrace&) = delete;
+  TFrameTrace& operator=(const TFrameTrace&) = delete;
+
+  bool on() const { return file_ != nullptr; }
+  void mark(const char* what, const char* detail = "");  // "<what>[ detail] <now>"
+  void present();  // "present <now>", after a frame has been handed to the display
+
+ private:
+  std::FILE* file_ = nullptr;
 };

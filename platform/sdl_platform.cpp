@@ -73,6 +73,7 @@ void TSdlPlatform::startUp() {
       throw TPlatformError(std::string("cannot open the display: ") + error.what());
     }
     videoStarted_ = true;
+    trace_.mark("video");
   }
   audioWanted_ = true;
   // The audio opens with the display, so that a program that cannot show
@@ -114,6 +115,7 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
   try {
     if (!videoStarted_) startVideo();
     videoStarted_ = true;
+    decodeAhead();
     openWindow();
   } catch (const TPlatformError& error) {
     closeDisplay();
@@ -136,6 +138,7 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
   pacer_.restart();
   lastSwapNs_ = steadyNs();
   if (audioWanted_) audio_.open();
+  trace_.mark("display");
   return true;
 }
 
@@ -170,6 +173,7 @@ void TSdlPlatform::openWindow() {
   if (SDL_GL_MakeCurrent(window_, context_) != 0) {
     throw TPlatformError(std::string("no OpenGL context: ") + SDL_GetError());
   }
+  trace_.mark("window");
   loadGlFunctions();
   renderer_.open(pictureW_, pictureH_);
 }
@@ -202,8 +206,14 @@ void TSdlPlatform::showPicture() {
 void TSdlPlatform::present() {
   if (window_) {
     showPicture();
-    if (options_.paced && !vsync_) pacer_.waitForNextFrame();
+    if (options_.paced && !vsync_) {
+      // Drawn to the end before the wait, so that the swap after it only hands
+      // the frame over and frames leave as evenly as the clock allows.
+      glFinish();
+      pacer_.waitForNextFrame();
+    }
     SDL_GL_SwapWindow(window_);
+    trace_.present();
     if (vsync_) {
       // A desktop can turn vsync off behind our back; then fall back to the clock.
       const int64_t now = steadyNs();
@@ -299,18 +309,34 @@ TImage* TSdlPlatform::addSheet(const std::string& name, const TPixels& pixels, i
   return images_.back().get();
 }
 
+void TSdlPlatform::decodeAhead() {
+  std::vector<TPrefetch::TFile> files;
+  for (const std::string& name : registeredFiles()) {
+    const std::string path = EMBEDDED_PREFIX + name;
+    files.push_back({path, openFile(path)});
+  }
+  prefetch_.start(files);
+}
+
 TImage* TSdlPlatform::loadPicture(const std::string& path) { return loadSheet(path, 0, 0, 0, 1); }
 
 TImage* TSdlPlatform::loadSheet(const std::string& path, int cellW, int cellH, int firstCell,
                                 int cellCount) {
-  return addSheet(path, decodePng(openFile(path), path), cellW, cellH, firstCell, cellCount);
+  const std::span<const uint8_t> bytes = openFile(path);
+  TPixels pixels;
+  if (!prefetch_.takePicture(path, bytes, pixels)) pixels = decodePng(bytes, path);
+  TImage* image = addSheet(path, pixels, cellW, cellH, firstCell, cellCount);
+  trace_.mark("picture", path.c_str());
+  return image;
 }
 
 TSound* TSdlPlatform::loadSound(const std::string& path, bool loop) {
   auto sound = std::make_unique<TSound>();
   sound->name = path;
   sound->loop = loop;
-  decodeOgg(openFile(path), *sound);
+  const std::span<const uint8_t> bytes = openFile(path);
+  if (!prefetch_.takeSound(path, bytes, *sound)) decodeOgg(bytes, *sound);
+  trace_.mark("sound", path.c_str());
   sounds_.push_back(std::move(sound));
   return sounds_.back().get();
 }

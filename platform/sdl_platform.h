@@ -19,6 +19,7 @@
 #include "platform.h"
 #include "sdl_input.h"
 #include "sdl_pacing.h"
+#include "sdl_prefetch.h"
 #include "sound.h"
 
 struct TSdlOptions {
@@ -103,6 +104,7 @@ class TSdlPlatform : public TPlatform {
   };
 
   void openWindow();
+  void decodeAhead();  // starts decoding every embedded picture and sound
   bool probeVsync();
   void showPicture();  // the picture, letterboxed, into the window's back buffer
   void pumpEvents();
@@ -120,6 +122,7 @@ class TSdlPlatform : public TPlatform {
   TGlRenderer renderer_;
   bool vsync_ = false;
   TFramePacer pacer_;
+  TFrameTrace trace_;  // start-up and frame times, when a benchmark asks for them
   int64_t lastSwapNs_ = 0;
   int64_t shortSwaps_ = 0;  // vertical-blank swaps that came far too soon
 
@@ -136,6 +139,7 @@ class TSdlPlatform : public TPlatform {
   std::deque<std::unique_ptr<TImage>> images_;
   std::vector<TSheetCells> sheets_;  // by TImage::backendId - 1
   std::deque<std::unique_ptr<TSound>> sounds_;
+  TPrefetch prefetch_;  // the embedded files, decoded while the display opens
   TInputState input_;
   // Declared last, so that it stops before the sounds it plays are freed.
   TAudio audio_;

@@ -28,11 +28,12 @@ struct TPacedRun {
   }
 };
 
-TEST(PacingTest, FramesAreDue16And17And17MsApart) {
-  const int64_t due[] = {0, 16, 33, 50, 66, 83, 100};
-  for (int n = 1; n <= 6; ++n) EXPECT_EQ(TFramePacer::dueMs(n), due[n]) << "frame " << n;
-  EXPECT_EQ(TFramePacer::dueMs(60), 1000);
-  EXPECT_EQ(TFramePacer::dueMs(180), 3000);
+TEST(PacingTest, FramesAreDueASixtiethOfASecondApart) {
+  const int64_t due[] = {0, 16'666'666, 33'333'333, 50'000'000, 66'666'666, 83'333'333, 100'000'000};
+  for (int n = 1; n <= 6; ++n) EXPECT_EQ(TFramePacer::dueNs(n), due[n]) << "frame " << n;
+  EXPECT_EQ(TFramePacer::dueNs(60), 1'000'000'000);
+  EXPECT_EQ(TFramePacer::dueNs(180), 3'000'000'000);
+  EXPECT_EQ(TFramePacer::dueNs(216'000), 3600'000'000'000) << "an hour of frames";
 }
 
 TEST(PacingTest, FramesComeOnTimeWhateverTheWorkAndTheWaitIsMostlySlept) {
@@ -42,7 +43,7 @@ TEST(PacingTest, FramesComeOnTimeWhateverTheWorkAndTheWaitIsMostlySlept) {
     const double before = static_cast<double>(run.now - run.start) / MS + work;
     const size_t sleepsBefore = run.sleeps.size();
     const double came = run.frame(work);
-    const double due = static_cast<double>(TFramePacer::dueMs(n));
+    const double due = static_cast<double>(TFramePacer::dueNs(n)) / MS;
     EXPECT_GE(came, due) << "frame " << n << " after " << work << " ms of work";
     EXPECT_LT(came, due + 0.05) << "frame " << n << " after " << work << " ms of work";
     // Slept all but the last millisecond of the wait.
@@ -55,10 +56,10 @@ TEST(PacingTest, FramesComeOnTimeWhateverTheWorkAndTheWaitIsMostlySlept) {
 TEST(PacingTest, LateFrameIsNotWaitedForAndTheScheduleHolds) {
   TPacedRun run;
   for (int n = 1; n <= 5; ++n) run.frame(2);
-  const double late = run.frame(25);  // due at 100 ms, work ends at 108
+  const double late = run.frame(25);  // due at 100 ms, work ends at 108.3
   EXPECT_GT(late, 100.0);
-  EXPECT_LT(late, 108.1) << "a late frame comes at once";
-  EXPECT_NEAR(run.frame(2), 116.0, 0.05) << "the next one is due as if none were late";
+  EXPECT_LT(late, 108.4) << "a late frame comes at once";
+  EXPECT_NEAR(run.frame(2), 116.67, 0.05) << "the next one is due as if none were late";
   double came = 0;
   for (int n = 8; n <= 60; ++n) came = run.frame(2);
   EXPECT_NEAR(came, 1000.0, 0.05) << "60 frames in one second";
@@ -68,7 +69,7 @@ TEST(PacingTest, StallStartsANewScheduleInsteadOfABurst) {
   TPacedRun run;
   for (int n = 1; n <= 10; ++n) run.frame(2);
   const double stalled = run.frame(500);
-  EXPECT_NEAR(stalled, 666.0, 0.1) << "the stalled frame comes at once";
+  EXPECT_NEAR(stalled, 666.67, 0.1) << "the stalled frame comes at once";
   double previous = stalled;
   for (int n = 1; n <= 30; ++n) {
     const double came = run.frame(1);
