@@ -23,6 +23,7 @@
 namespace {
 
 constexpr auto POLL = std::chrono::milliseconds(5);
+constexpr int START_ATTEMPTS = 3;  // a server now and then fails to come up
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,8 +46,13 @@ int64_t monotonicNs() {
 }
 
 TXServer::TXServer() {
+  for (int attempt = 0; attempt < START_ATTEMPTS && !display_; ++attempt) start();
+  if (!display_) throw std::runtime_error("Xvfb did not start (is it installed?)");
+}
+
+void TXServer::start() {
   int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("no pipe for Xvfb");
+  if (pipe(fds) != 0) return;
   pid_ = fork();
   if (pid_ == 0) {
     close(fds[0]);
@@ -65,10 +71,7 @@ TXServer::TXServer() {
     name_ = ":" + std::string(number, std::strcspn(number, "\n"));
     display_ = XOpenDisplay(name_.c_str());
   }
-  if (!display_) {
-    stopChild(pid_);
-    throw std::runtime_error("Xvfb did not start (is it installed?)");
-  }
+  if (!display_) stopChild(pid_);
 }
 
 TXServer::~TXServer() {

@@ -26,6 +26,8 @@ class TXServer {
   void tap(const char* key);  // presses and releases a key by its X name ("space", "Escape")
 
  private:
+  void start();  // one attempt; display_ stays null when it fails
+
   pid_t pid_ = -1;
   std::string name_;
   _XDisplay* display_ = nullptr;
