@@ -52,6 +52,9 @@ TEST(ObjectListSort, TiesBetweenKeptAndTakenElements) {
       {1, 2, 2, 0, 2, 2, 3},  {2, 2, 5, 2, 2},       {2, 1, 2, 1, 2},
       {3, 3, 3, 1, 3, 3, 3},  {0, 5, 1, 5, 2, 5, 3}, {5, 0, 0, 0, 5, 0},
       {1, 1, 9, 1, 1, 0, 1},  {9, 1, 1, 1, 1, 1},    {1, 1, 1, 1, 1, 0},
+      // and the plain shapes: empty, one, all equal, a far outlier each way,
+      // reversed
+      {}, {1}, {1, 1, 1, 1}, {1, 2, 3, 100, 4, 5, 6, 0, 7}, {9, 8, 7, 6, 5, 4, 3, 2, 1},
   };
   for (const auto& zs : cases) {
     EXPECT_EQ(sortedIds(zs), stableSortedIds(zs)) << "z: " << show(zs);

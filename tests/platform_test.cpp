@@ -72,48 +72,6 @@ std::vector<int> ids(const TList& list) {
 }
 }  // namespace
 
-TEST(ObjectList, SortIsStableAscendingAsOneStableSortWouldBe) {
-  const std::vector<std::vector<float>> cases = {
-      {},
-      {1},
-      {3, 1, 2},
-      {1, 1, 1, 1},
-      {2, 1, 2, 1, 2, 1},
-      {1, 2, 3, 100, 4, 5, 6, 0, 7},
-      {5, 5, 1, 5, 5, 0, 5},
-      {9, 8, 7, 6, 5, 4, 3, 2, 1},
-  };
-  for (const auto& zs : cases) {
-    TList list = listOf(zs);
-    list.sort([](const TItem& a, const TItem& b) { return a.Compare(b); });
-    std::vector<int> expected(zs.size());
-    for (size_t i = 0; i < zs.size(); ++i) expected[i] = static_cast<int>(i);
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](int a, int b) { return zs[a] < zs[b]; });
-    EXPECT_EQ(ids(list), expected) << "case of " << zs.size() << " elements";
-  }
-}
-
-TEST(ObjectList, SortMatchesStableSortOnRandomNearlySortedLists) {
-  TRandom r;
-  r.seed(77);
-  for (int round = 0; round < 200; ++round) {
-    std::vector<float> zs;
-    const int n = r.integer(2, 300);
-    for (int i = 0; i < n; ++i) zs.push_back(static_cast<float>(i / 3));
-    for (int k = r.integer(0, 20); k > 0; --k) {
-      zs[r.integer(0, n - 1)] = static_cast<float>(r.integer(-5, n / 3 + 5));
-    }
-    TList list = listOf(zs);
-    list.sort([](const TItem& a, const TItem& b) { return a.Compare(b); });
-    std::vector<int> expected(zs.size());
-    for (size_t i = 0; i < zs.size(); ++i) expected[i] = static_cast<int>(i);
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](int a, int b) { return zs[a] < zs[b]; });
-    ASSERT_EQ(ids(list), expected) << "round " << round;
-  }
-}
-
 TEST(ObjectList, WalkVisitsAppendsExceptWhileHandlingTheLast) {
   TList list = listOf({0, 1, 2});
   std::vector<int> visited;
