@@ -280,6 +280,12 @@ bool isTitle(const TShot& s, const TView& v) {
          near(s.at(v.sx(9), v.sy(4 * 150 + 2)), TITLE_SKY_LOW);
 }
 
+// Waits for the title picture to fill the picture area; `held` says whether
+// it came.
+TShot awaitTitle(TSession& x, bool* held) {
+  return x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 30s, held);
+}
+
 // The captured sound (16-bit stereo) less the music, which the game plays
 // from its start at unity gain: what is left is every other sound. The two
 // are aligned on their first non-zero sample.
@@ -344,7 +350,7 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
 
   // 1. The title shows at once, filling the picture area, with the music.
   bool held = false;
-  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, v); }, 30s, &held);
+  TShot title = awaitTitle(x, &held);
   ASSERT_TRUE(held) << "no title picture; the game said: " << x.errors()
                     << SHOW(title, tag + "-1-title");
   std::this_thread::sleep_for(1500ms);
@@ -452,7 +458,7 @@ TEST(PlayThrough, LetterboxBarsAreBlackBesideTheTitle) {
   ASSERT_TRUE(x.ready());
   x.startGame("dummy", "");
   bool held = false;
-  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 30s, &held);
+  TShot title = awaitTitle(x, &held);
   ASSERT_TRUE(held) << SHOW(title, "letterbox-title");
   for (int y : {0, 540, 1079}) {
     for (int px : {0, 239, 1680, 1919}) {
@@ -471,7 +477,7 @@ TEST(PlayThrough, WithoutASoundCardTheGamePlaysSilent) {
   ASSERT_TRUE(x.ready());
   x.startGame("no-such-driver", "");
   bool held = false;
-  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 30s, &held);
+  TShot title = awaitTitle(x, &held);
   ASSERT_TRUE(held) << SHOW(title, "silent-title");
   x.tap(XK_Return);
   TShot meadow = x.waitFor([&](const TShot& s) { return isMeadow(s, x.view()); }, 5s, &held);
@@ -514,7 +520,7 @@ TEST(PlayThrough, PlayReachesNoFileAndNoNetwork) {
   const std::string trace = artefactDir() + "/trace.txt";
   x.startGame("dummy", "", trace);
   bool held = false;
-  TShot title = x.waitFor([&](const TShot& s) { return isTitle(s, x.view()); }, 30s, &held);
+  TShot title = awaitTitle(x, &held);
   ASSERT_TRUE(held) << "no title under strace; the game said: " << x.errors()
                     << SHOW(title, "trace-title");
   const double started = std::chrono::duration<double>(
