@@ -49,7 +49,9 @@ class TDO {
   // Makes a plain bee at a random place and appends it to TDO_list.
   static std::shared_ptr<TDO> New(TGame& g);
   // -1 when other.z >= z, else 1; the sort's comparison, never 0.
-  int32_t Compare(const TDO& other) const { return other.z >= z ? -1 : 1; }
+  int32_t Compare(const TDO& other) const { return CompareZ(z, other.z); }
+  // The same on the two z values alone, which is all the list keeps.
+  static int32_t CompareZ(float z, float otherZ) { return otherZ >= z ? -1 : 1; }
 
   // Role setters: each runs at most once, right after New.
   void flowerMe(TGame& g);
@@ -64,6 +66,15 @@ class TDO {
   static void render(TGame& g);
 };
 
+// How TDO_list orders and drops objects: by z, far first, through Compare's
+// rule, and once killMe is set. An object's z and killMe change only in its
+// own update or right after it is made, as the list requires.
+struct TDOOrder {
+  static float key(const TDO& o) { return o.z; }
+  static bool swaps(float left, float right) { return TDO::CompareZ(left, right) > 0; }
+  static bool leaving(const TDO& o) { return o.killMe != 0; }
+};
+
 // The whole game state. A test makes a fresh one over a scripted platform.
 struct TGame {
   explicit TGame(TPlatform& p) : platform(p) {}
@@ -72,7 +83,7 @@ struct TGame {
 
   TPlatform& platform;
 
-  TObjectList<TDO> TDO_list;               // every live world object
+  TObjectList<TDO, TDOOrder> TDO_list;               // every live world object
   std::shared_ptr<TDO> currentFollowTDO;   // where re-targeting bees head
   std::vector<TChannel> c;                 // the planting sound's ring of channels
 

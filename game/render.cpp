@@ -12,7 +12,7 @@ constexpr int32_t FLIP_HOLD = 30;        // frames between changes of facing
 void TDO::render(TGame& g) {
   // Sorting by the z of the end of the previous frame fixes this frame's
   // drawing order: far objects first.
-  g.TDO_list.sort([](const TDO& left, const TDO& right) { return left.Compare(right); });
+  g.TDO_list.sort();
 
   g.TDO_list.walk([&g](TDO& o, size_t index) {
     updateKind(g, o, index);
@@ -21,7 +21,7 @@ void TDO::render(TGame& g) {
 
   // Objects marked this frame leave the list; one that a bee or
   // currentFollowTDO still names lives on, readable, until that goes too.
-  g.TDO_list.keepIf([](const TDO& o) { return o.killMe == 0; });
+  g.TDO_list.removeLeaving();
 }
 
 void updateKind(TGame& g, TDO& o, size_t index) {

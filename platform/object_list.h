@@ -1,97 +1,137 @@
 // Object list: the ordered list of shared objects that the world step sorts,
 // walks and rebuilds every frame.
 //
-// Held as contiguous shared references. Appending during a walk is safe; the
-// walk hands elements over by index and learns whether another one follows at
-// the moment it hands an element over, so elements appended while the last
-// element is handled wait for the next walk. The sort is stable and adaptive:
-// near-linear on the nearly sorted order that the previous frame leaves.
+// Held as contiguous slots, each a shared reference together with what the
+// list needs to order and drop its object: the object's sort key and whether
+// it is leaving. The walk refreshes both right after it hands an object
+// over, so the sort and the removal read only the list's own slots, one
+// after another, and never the objects scattered across memory. That holds
+// as long as an object's key and leaving flag change only before a walk
+// first reaches it or while a walk hands it over (objects that move and drop
+// only in their own update do that); `checking` verifies it at every sort
+// and removal.
 //
-// The objects themselves lie wherever they were allocated, in no order the
-// list knows of; every pass therefore fetches the objects a few places ahead
-// of the one in hand, so that a large world is walked at the speed of memory
-// rather than one cache miss at a time.
+// Appending during a walk is safe; the walk hands elements over by index and
+// learns whether another one follows at the moment it hands an element
+// over, so elements appended while the last element is handled wait for the
+// next walk. The sort is stable and adaptive: near-linear on the nearly
+// sorted order that the previous frame leaves.
+//
+// `Order` says how elements are ordered and dropped:
+//   Order::key(const T&)           the sort key, a small copyable value
+//   Order::swaps(leftKey, rightKey) true when the right element goes first
+//   Order::leaving(const T&)       true when removal drops the element
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
-template <typename T>
+template <typename T, typename Order>
 class TObjectList {
  public:
   using Ref = std::shared_ptr<T>;
+  using Key = decltype(Order::key(std::declval<const T&>()));
 
-  void append(Ref object) { items_.push_back(std::move(object)); }
-  size_t size() const { return items_.size(); }
-  bool empty() const { return items_.empty(); }
-  T* at(size_t i) const { return items_[i].get(); }
-  const Ref& ref(size_t i) const { return items_[i]; }
-  void clear() { items_.clear(); }
+  // Verify at every sort and removal that no object's key or leaving flag
+  // changed behind the list's back; a change is a std::logic_error.
+  bool checking = false;
+
+  void append(Ref object) { slots_.push_back({std::move(object)}); }
+  size_t size() const { return slots_.size(); }
+  bool empty() const { return slots_.empty(); }
+  T* at(size_t i) const { return slots_[i].object.get(); }
+  const Ref& ref(size_t i) const { return slots_[i].object; }
+  void clear() {
+    slots_.clear();
+    fresh_ = 0;
+  }
   // The list's reference to `object`, searched from the end: an object just
   // appended is found at once. Empty when the list does not hold it.
   Ref refTo(const T* object) const {
-    for (size_t i = items_.size(); i-- > 0;) {
-      if (items_[i].get() == object) return items_[i];
+    for (size_t i = slots_.size(); i-- > 0;) {
+      if (slots_[i].object.get() == object) return slots_[i].object;
     }
     return {};
   }
-  void reserve(size_t n) { items_.reserve(n); }
+  void reserve(size_t n) { slots_.reserve(n); }
+  // To be called after changing an object's key or leaving flag outside a
+  // walk's visit: the next sort and removal read every object again.
+  void objectsChanged() { fresh_ = 0; }
 
   // Forward walk. `visit(T&, index)` may append to this list. An entry that
   // holds no object is skipped.
   template <typename Visit>
   void walk(Visit&& visit) {
-    if (items_.empty()) return;
-    for (size_t i = 0;; ++i) {
-      fetchAhead(i, WALK_AHEAD);
-      T* object = items_[i].get();  // stays valid: the list owns it
-      const bool hasNext = i + 1 < items_.size();
-      if (object) visit(*object, i);
+    if (slots_.empty()) return;
+    size_t i = 0;
+    for (;; ++i) {
+      fetchAhead(i);
+      T* object = slots_[i].object.get();  // stays valid: the list owns it
+      const bool hasNext = i + 1 < slots_.size();
+      if (object) {
+        visit(*object, i);
+        note(slots_[i]);  // after the visit: it may have moved the slots
+      }
       if (!hasNext) break;
     }
+    fresh_ = i + 1;
   }
 
-  // Stable ascending sort: `compare(left, right)` returns an int, and the
-  // right element is put first only when it is positive.
-  template <typename Compare>
-  void sort(Compare&& compare);
+  // Stable ascending sort by Order::swaps on the keys.
+  void sort();
 
-  // Keeps, in order, the objects for which keep(T&) holds; drops the others
+  // Drops, keeping the order of the others, the elements that are leaving
   // and empty entries. Survivors are moved, not copied.
-  template <typename Keep>
-  void keepIf(Keep&& keep) {
-    size_t out = 0;
-    for (size_t i = 0; i < items_.size(); ++i) {
-      fetchAhead(i, SCAN_AHEAD);
-      if (items_[i] && keep(*items_[i])) {
-        if (out != i) items_[out] = std::move(items_[i]);
-        ++out;
-      }
-    }
-    items_.resize(out);
-  }
+  void removeLeaving();
 
  private:
-  // Objects fetched ahead of the one in hand: a few for the walk, where each
-  // object takes a while; many for the sort and the removal, which spend a
-  // few instructions on each.
-  static constexpr size_t WALK_AHEAD = 16;
-  static constexpr size_t SCAN_AHEAD = 64;
+  struct TSlot {
+    Ref object;
+    Key key{};
+    bool leaving = true;
+  };
+
+  // Objects fetched ahead of the one in hand, all of each object.
+  static constexpr size_t AHEAD = 24;
   static constexpr size_t LINE = 64;  // bytes of a cache line
 
   // Always inlined: as a call of its own it has no visible effect, and the
   // compiler drops it.
-  [[gnu::always_inline]] void fetchAhead(size_t i, size_t ahead,
-                                         size_t bytes = sizeof(T)) const {
-    if (i + ahead >= items_.size()) return;
-    const char* object = reinterpret_cast<const char*>(items_[i + ahead].get());
+  [[gnu::always_inline]] void fetchAhead(size_t i) const {
+    if (i + AHEAD >= slots_.size()) return;
+    const char* object = reinterpret_cast<const char*>(slots_[i + AHEAD].object.get());
     if (!object) return;
-    for (size_t offset = 0; offset < bytes; offset += LINE) {
-      __builtin_prefetch(object + offset);
+    for (size_t offset = 0; offset < sizeof(T); offset += LINE) {
+      __builtin_prefetch(object + offset, 1);
+    }
+  }
+
+  static void note(TSlot& slot) {
+    if (!slot.object) return;
+    slot.key = Order::key(*slot.object);
+    slot.leaving = Order::leaving(*slot.object);
+  }
+  // Slots from `from` on: what their objects say now.
+  void noteFrom(size_t from) {
+    for (size_t i = from; i < slots_.size(); ++i) note(slots_[i]);
+  }
+  void verify() const {
+    for (size_t i = 0; i < fresh_; ++i) {
+      TSlot now{nullptr, Key{}, true};
+      now.object = slots_[i].object;
+      note(now);
+      if (std::memcmp(&now.key, &slots_[i].key, sizeof(Key)) != 0 ||
+          now.leaving != slots_[i].leaving) {
+        throw std::logic_error("object list: the object at " + std::to_string(i) +
+                               " changed its key or leaving flag outside a walk's visit");
+      }
     }
   }
 
@@ -99,19 +139,23 @@ class TObjectList {
   // that kept their place before it.
   struct TMoved {
     size_t keptBefore;
-    Ref object;
+    TSlot slot;
   };
-  std::vector<Ref> items_;
+  std::vector<TSlot> slots_;
   std::vector<TMoved> moved_;  // sort scratch, kept between frames
+  size_t fresh_ = 0;           // leading slots whose key and flag are current
 };
 
-template <typename T>
-template <typename Compare>
-void TObjectList<T>::sort(Compare&& compare) {
-  const size_t n = items_.size();
+template <typename T, typename Order>
+void TObjectList<T, Order>::sort() {
+  if (checking) verify();
+  noteFrom(fresh_);
+  fresh_ = slots_.size();
+  const size_t n = slots_.size();
   if (n < 2) return;
-  // right goes before left (left earlier in the list) only when this holds.
-  auto swaps = [&](const T& left, const T& right) { return compare(left, right) > 0; };
+  auto swaps = [](const TSlot& left, const TSlot& right) {
+    return Order::swaps(left.key, right.key);
+  };
 
   // One pass splits the list into an ordered subsequence that keeps its
   // relative place, packed to the front, and the few elements out of order
@@ -120,23 +164,19 @@ void TObjectList<T>::sort(Compare&& compare) {
   // that is exactly one stable sort of the whole list.
   moved_.clear();
   size_t kept = 0;
-  const T* lastKept = nullptr;
   for (size_t i = 0; i < n; ++i) {
-    fetchAhead(i, SCAN_AHEAD, LINE);
-    const T& item = *items_[i];
-    const bool belowKept = lastKept && swaps(*lastKept, item);
-    const bool aboveNext = i + 1 < n && swaps(item, *items_[i + 1]);
+    const bool belowKept = kept > 0 && swaps(slots_[kept - 1], slots_[i]);
+    const bool aboveNext = i + 1 < n && swaps(slots_[i], slots_[i + 1]);
     if (belowKept || aboveNext) {
-      moved_.push_back({kept, std::move(items_[i])});
+      moved_.push_back({kept, std::move(slots_[i])});
     } else {
-      lastKept = &item;
-      if (kept != i) items_[kept] = std::move(items_[i]);
+      if (kept != i) slots_[kept] = std::move(slots_[i]);
       ++kept;
     }
   }
   if (moved_.empty()) return;  // already in order: the common case
   std::stable_sort(moved_.begin(), moved_.end(), [&](const TMoved& a, const TMoved& b) {
-    return swaps(*b.object, *a.object);
+    return swaps(b.slot, a.slot);
   });
 
   // Merge from the back: each taken element, greatest first, goes in after
@@ -145,10 +185,10 @@ void TObjectList<T>::sort(Compare&& compare) {
   // of the kept run, found by galloping back from its end and a binary
   // search, so a few taken elements cost a few comparisons each.
   auto keptAfter = [&](size_t p, const TMoved& m) {
-    const T& k = *items_[p];
-    return p < m.keptBefore ? swaps(k, *m.object) : !swaps(*m.object, k);
+    const TSlot& k = slots_[p];
+    return p < m.keptBefore ? swaps(k, m.slot) : !swaps(m.slot, k);
   };
-  size_t end = n;  // items_[end, n) hold their final elements
+  size_t end = n;  // slots_[end, n) hold their final elements
   for (size_t j = moved_.size(); j-- > 0;) {
     const TMoved& m = moved_[j];
     size_t lo = 0, hi = kept, step = 1;
@@ -165,12 +205,30 @@ void TObjectList<T>::sort(Compare&& compare) {
         lo = mid + 1;
       }
     }
-    std::move_backward(items_.begin() + static_cast<ptrdiff_t>(lo),
-                       items_.begin() + static_cast<ptrdiff_t>(kept),
-                       items_.begin() + static_cast<ptrdiff_t>(end));
+    std::move_backward(slots_.begin() + static_cast<ptrdiff_t>(lo),
+                       slots_.begin() + static_cast<ptrdiff_t>(kept),
+                       slots_.begin() + static_cast<ptrdiff_t>(end));
     end -= kept - lo;
     kept = lo;
-    items_[--end] = std::move(moved_[j].object);
+    slots_[--end] = std::move(moved_[j].slot);
   }
   moved_.clear();
+}
+
+template <typename T, typename Order>
+void TObjectList<T, Order>::removeLeaving() {
+  if (checking) verify();
+  noteFrom(fresh_);
+  size_t out = 0, freshOut = 0;
+  for (size_t i = 0; i < slots_.size(); ++i) {
+    if (slots_[i].leaving) continue;
+    if (out != i) slots_[out] = std::move(slots_[i]);
+    ++out;
+    if (i < fresh_) freshOut = out;
+  }
+  slots_.resize(out);
+  // Slots past the old fresh ones were noted just now, and stay current
+  // until their objects are next handed over or made; only the old ones'
+  // survivors are sure to be.
+  fresh_ = freshOut;
 }

@@ -102,7 +102,8 @@ void TScriptedPlatform::setAlpha(float a) {
 void TScriptedPlatform::setScale(float sx, float sy) {
   scaleX = sx;
   scaleY = sy;
-  note({.op = TOp::SetScale, .a = sx, .b = sy});
+  // The two calls made for every object drawn: no record built when none is kept.
+  if (record) note({.op = TOp::SetScale, .a = sx, .b = sy});
 }
 
 void TScriptedPlatform::fillRect(float x, float y, float w, float h) {
@@ -110,7 +111,7 @@ void TScriptedPlatform::fillRect(float x, float y, float w, float h) {
 }
 
 void TScriptedPlatform::drawCell(const TImage* image, float x, float y, int cell) {
-  note({.op = TOp::DrawCell, .a = x, .b = y, .i = cell, .image = image});
+  if (record) note({.op = TOp::DrawCell, .a = x, .b = y, .i = cell, .image = image});
 }
 
 TImage* TScriptedPlatform::loadPicture(const std::string& path) {

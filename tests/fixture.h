@@ -28,6 +28,7 @@ struct TWorld {
     loadSheets(g);
     p.seedRnd(seed);
     p.calls.clear();
+    g.TDO_list.checking = true;
   }
 
   // Makes the cloud as start-up does (New, then cloudMe).

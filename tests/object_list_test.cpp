@@ -1,6 +1,6 @@
 // The object list's adaptive sort against one stable sort of the whole list,
 // on orders far from sorted and on ties between elements that keep their
-// place and elements taken out of order; objects made in the list's slots.
+// place and elements taken out of order.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,13 +18,19 @@ struct TKeyed {
   float z;
   int id;
 };
+struct TKeyedOrder {
+  static float key(const TKeyed& k) { return k.z; }
+  static bool swaps(float left, float right) { return !(right >= left); }
+  static bool leaving(const TKeyed&) { return false; }
+};
 
 std::vector<int> sortedIds(const std::vector<float>& zs) {
-  TObjectList<TKeyed> list;
+  TObjectList<TKeyed, TKeyedOrder> list;
+  list.checking = true;
   for (size_t i = 0; i < zs.size(); ++i) {
     list.append(std::make_shared<TKeyed>(TKeyed{zs[i], static_cast<int>(i)}));
   }
-  list.sort([](const TKeyed& left, const TKeyed& right) { return right.z >= left.z ? -1 : 1; });
+  list.sort();
   std::vector<int> ids;
   for (size_t i = 0; i < list.size(); ++i) ids.push_back(list.at(i)->id);
   return ids;

@@ -123,6 +123,7 @@ TEST(Flowers, BeesShortenALifeByTwoEachPerFrame) {
         b->following = 1;
         b->followTDO = f;
       }
+      w.g.TDO_list.objectsChanged();
       w.step();
       if (f->deathCounter > 0) wiltsAt = frame;
     }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "embedded.h"
@@ -53,15 +54,21 @@ namespace {
 struct TItem {
   float z;
   int id;
-  int Compare(const TItem& other) const { return other.z >= z ? -1 : 1; }
+  bool gone = false;
 };
-using TList = TObjectList<TItem>;
+struct TItemOrder {
+  static float key(const TItem& item) { return item.z; }
+  static bool swaps(float left, float right) { return !(right >= left); }
+  static bool leaving(const TItem& item) { return item.gone; }
+};
+using TList = TObjectList<TItem, TItemOrder>;
+
+std::shared_ptr<TItem> item(float z, int id) { return std::make_shared<TItem>(TItem{z, id}); }
 
 TList listOf(const std::vector<float>& zs) {
   TList list;
-  for (size_t i = 0; i < zs.size(); ++i) {
-    list.append(std::make_shared<TItem>(TItem{zs[i], static_cast<int>(i)}));
-  }
+  list.checking = true;
+  for (size_t i = 0; i < zs.size(); ++i) list.append(item(zs[i], static_cast<int>(i)));
   return list;
 }
 
@@ -75,22 +82,68 @@ std::vector<int> ids(const TList& list) {
 TEST(ObjectList, WalkVisitsAppendsExceptWhileHandlingTheLast) {
   TList list = listOf({0, 1, 2});
   std::vector<int> visited;
-  list.walk([&](TItem& item, size_t) {
-    visited.push_back(item.id);
-    if (item.id == 1) list.append(std::make_shared<TItem>(TItem{0, 10}));  // mid-walk
-    if (item.id == 10) list.append(std::make_shared<TItem>(TItem{0, 11}));  // while last
+  list.walk([&](TItem& it, size_t) {
+    visited.push_back(it.id);
+    if (it.id == 1) list.append(item(0, 10));  // mid-walk
+    if (it.id == 10) list.append(item(0, 11));  // while last
   });
   EXPECT_EQ(visited, (std::vector<int>{0, 1, 2, 10}));
   EXPECT_EQ(list.size(), 5u);
 }
 
-TEST(ObjectList, KeepIfLeavesDroppedObjectsAliveWhileReferenced) {
+TEST(ObjectList, RemovalLeavesDroppedObjectsAliveWhileReferenced) {
   TList list = listOf({0, 1, 2});
   std::shared_ptr<TItem> held = list.ref(1);
-  list.keepIf([](const TItem& item) { return item.id != 1; });
+  list.walk([](TItem& it, size_t) { it.gone = it.id == 1; });
+  list.removeLeaving();
   EXPECT_EQ(ids(list), (std::vector<int>{0, 2}));
   EXPECT_EQ(held.use_count(), 1);
   EXPECT_EQ(held->id, 1);
+}
+
+// The list keeps each object's key and leaving flag from the walk; what
+// changes them in a visit, or before a walk first reaches an object, is
+// what the next sort and removal see.
+TEST(ObjectList, SortAndRemovalSeeChangesMadeInVisitsAndToNewObjects) {
+  TList list = listOf({10, 20, 30});
+  list.sort();
+  list.walk([&](TItem& it, size_t) {
+    if (it.id == 0) it.z = 25;                 // moves behind id 1
+    if (it.id == 1) it.gone = true;            // leaves
+    if (it.id == 2) {                          // the last: makes two, set after appending
+      list.append(item(0, 3));
+      list.at(list.size() - 1)->z = 5;         // not visited before the sort
+      list.append(item(0, 4));
+      list.at(list.size() - 1)->gone = true;   // leaves without a visit
+    }
+  });
+  list.removeLeaving();
+  EXPECT_EQ(ids(list), (std::vector<int>{0, 2, 3}));
+  std::shared_ptr<TItem> late = item(0, 5);
+  list.append(late);
+  late->z = 27;  // made after the walk, as planting does
+  list.sort();
+  EXPECT_EQ(ids(list), (std::vector<int>{3, 0, 5, 2}));
+}
+
+TEST(ObjectList, CheckingCatchesAKeyOrFlagChangedOutsideAVisit) {
+  for (bool key : {true, false}) {
+    TList list = listOf({1, 2, 3});
+    list.sort();
+    list.walk([](TItem&, size_t) {});
+    if (key) {
+      list.at(0)->z = 9;
+      EXPECT_THROW(list.sort(), std::logic_error) << "key changed";
+    } else {
+      list.at(0)->gone = true;
+      EXPECT_THROW(list.removeLeaving(), std::logic_error) << "flag changed";
+    }
+    // Told of the change, the list reads every object again.
+    list.objectsChanged();
+    list.sort();
+    list.removeLeaving();
+    EXPECT_EQ(ids(list), key ? (std::vector<int>{1, 2, 0}) : (std::vector<int>{1, 2}));
+  }
 }
 
 TEST(Pictures, EmbeddedSheetsDecodeAndCut) {

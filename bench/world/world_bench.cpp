@@ -103,7 +103,7 @@ TStageTimes splitFrame(TGame& g) {
   TStageTimes t;
   p.clearFrame();
   auto start = now();
-  g.TDO_list.sort([](const TDO& left, const TDO& right) { return left.Compare(right); });
+  g.TDO_list.sort();
   t.sort = seconds(start);
   start = now();
   g.TDO_list.walk([&g](TDO& o, size_t index) {
@@ -114,7 +114,7 @@ TStageTimes splitFrame(TGame& g) {
   g.TDO_list.walk([&g](TDO& o, size_t) { drawStep(g, o); });
   t.draw = seconds(start);
   start = now();
-  g.TDO_list.keepIf([](const TDO& o) { return o.killMe == 0; });
+  g.TDO_list.removeLeaving();
   t.removal = seconds(start);
   cameraStep(g);
   planting(g);

@@ -23,6 +23,7 @@ std::string hex(uint64_t v) {
 
 std::vector<uint64_t> hashesPerFrame(uint32_t clock, int frames) {
   TReplay replay(scriptedInput, clock);
+  replay.g.TDO_list.checking = true;
   replay.start();
   std::vector<uint64_t> hashes;
   for (int i = 0; i < frames; ++i) {
@@ -65,6 +66,7 @@ TEST(Replay, MainRoutineEndsWhereFramePassesDo) {
 
 TEST(Replay, ScriptedMinuteMatchesThePinnedHash) {
   TReplay replay(scriptedInput, 1000000);
+  replay.g.TDO_list.checking = true;
   replay.start();
   for (int i = 0; i < FRAMES; ++i) replay.frame();
   const uint64_t actual = worldHash(replay.g);
