@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "object_list.h"
+#include "object_pool.h"
 #include "platform.h"
 
 // Values of TDO::kind.

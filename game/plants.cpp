@@ -65,7 +65,10 @@ void updatePlant(TGame& g, TDO& o) {
   // A plant may live for as long as the game runs; past its last growth cell
   // the count changes nothing, so it stops there instead of wrapping.
   if (o.spawnTimer < GROWTH_STEP * (o.maxFrame + 1)) o.spawnTimer += 1;
-  o.frame = std::min(o.maxFrame, o.spawnTimer / GROWTH_STEP);
+  // Stored only when it changes: a grown plant then writes nothing at all,
+  // and a large meadow's walk does not have to write it back to memory.
+  const int32_t cell = std::min(o.maxFrame, o.spawnTimer / GROWTH_STEP);
+  if (o.frame != cell) o.frame = cell;
   if (g.foliageCount > FOLIAGE_CAP) {
     o.deathCounter = WILT_UPDATES;
     g.foliageCount -= 1;

@@ -20,7 +20,7 @@ constexpr float CLOUD_HEIGHT = 128;    // where the cloud is made
 }  // namespace
 
 std::shared_ptr<TDO> TDO::New(TGame& g) {
-  auto o = std::make_shared<TDO>();
+  std::shared_ptr<TDO> o = makePooled<TDO>();
   // Three draws in this order, each stored as the nearest 32-bit float.
   o->x = static_cast<float>(g.platform.rnd(-5000, 5000));
   o->y = static_cast<float>(g.platform.rnd(10, 200));

@@ -84,6 +84,9 @@ class TObjectList {
     fresh_ = i + 1;
   }
 
+  // Bytes of one element in the list itself.
+  static constexpr size_t slotBytes() { return sizeof(TSlot); }
+
   // Stable ascending sort by Order::swaps on the keys.
   void sort();
 
@@ -113,10 +116,14 @@ class TObjectList {
     }
   }
 
+  // Stores only what changed, so that the slots of objects that stand still
+  // are not written back to memory.
   static void note(TSlot& slot) {
     if (!slot.object) return;
-    slot.key = Order::key(*slot.object);
-    slot.leaving = Order::leaving(*slot.object);
+    const Key key = Order::key(*slot.object);
+    if (std::memcmp(&key, &slot.key, sizeof(Key)) != 0) slot.key = key;
+    const bool leaving = Order::leaving(*slot.object);
+    if (leaving != slot.leaving) slot.leaving = leaving;
   }
   // Slots from `from` on: what their objects say now.
   void noteFrom(size_t from) {

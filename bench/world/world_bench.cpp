@@ -33,10 +33,11 @@ constexpr int SETTLE_FRAMES = 60;
 constexpr int FLOWERS_PER_HUNDRED = 1;
 constexpr int SEEDS_PENDING_PER_THOUSAND = 1;
 
-// Heap bytes in use, the large blocks that malloc maps by themselves included.
+// Heap bytes in use, the large blocks that malloc maps by themselves and the
+// object pools' slabs included.
 size_t heapInUse() {
   const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+  return info.uordblks + info.hblkhd + TBlockPool::slabBytes();
 }
 
 // While the world is measured nobody plants: the pointer rests mid-screen
@@ -215,6 +216,6 @@ int main(int argc, char** argv) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("sizeof(TDO) %zu bytes, list slot %zu bytes; peak memory %.1f MB\n", sizeof(TDO),
-              sizeof(std::shared_ptr<TDO>), static_cast<double>(usage.ru_maxrss) / 1024.0);
+              decltype(TGame::TDO_list)::slotBytes(), static_cast<double>(usage.ru_maxrss) / 1024.0);
   return 0;
 }
