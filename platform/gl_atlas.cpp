@@ -14,15 +14,20 @@ int roundUp(int value, int step) { return (value + step - 1) / step * step; }
 
 }  // namespace
 
-TAtlas::TAtlas(int width, int maxHeight) : width_(width), maxHeight_(maxHeight) {
+TAtlas::TAtlas(int maxWidth, int maxHeight)
+    : width_(std::min(START_WIDTH, maxWidth)), maxWidth_(maxWidth), maxHeight_(maxHeight) {
   TPixels white;
   white.width = white.height = ALIGN;
   white.rgba.assign(static_cast<size_t>(ALIGN) * ALIGN * 4, 255);
   white_ = add(white, 0, 0, ALIGN, ALIGN, "the white block");
 }
 
-bool TAtlas::place(int sw, int sh, int& x, int& y) {
-  if (sw > width_) return false;
+void TAtlas::setMaxSize(int maxWidth, int maxHeight) {
+  maxWidth_ = std::max(width_, maxWidth);
+  maxHeight_ = std::max(height_, maxHeight);
+}
+
+TAtlas::TShelf* TAtlas::shelfFor(int sw, int sh) {
   // The lowest shelf that takes the slot, so that slots of one height share shelves.
   TShelf* best = nullptr;
   for (TShelf& shelf : shelves_) {
@@ -31,14 +36,40 @@ bool TAtlas::place(int sw, int sh, int& x, int& y) {
       best = &shelf;
     }
   }
+  return best;
+}
+
+void TAtlas::widen() {
+  const int wider = std::min(width_ * 2, maxWidth_);
+  std::vector<uint8_t> pixels(static_cast<size_t>(wider) * height_ * 4, 0);
+  const size_t row = static_cast<size_t>(width_) * 4;
+  for (int y = 0; y < height_; ++y) {
+    std::copy_n(&pixels_[y * row], row, &pixels[static_cast<size_t>(y) * wider * 4]);
+  }
+  pixels_ = std::move(pixels);
+  width_ = wider;
+}
+
+bool TAtlas::growTo(int height) {
+  const int wanted = std::max(roundUp(height, GROW_STEP), height_ * 2);
+  const int grown = std::min(wanted, maxHeight_);
+  if (height > grown) return false;
+  height_ = grown;
+  pixels_.resize(static_cast<size_t>(width_) * height_ * 4, 0);
+  return true;
+}
+
+bool TAtlas::place(int sw, int sh, int& x, int& y) {
+  if (sw > maxWidth_) return false;
+  TShelf* best = shelfFor(sw, sh);
+  // Wider first while a new shelf would make the atlas taller than wide:
+  // the shelves already there get room to their right.
+  while (!best && width_ < maxWidth_ && (sw > width_ || nextShelfY_ + sh > width_)) {
+    widen();
+    best = shelfFor(sw, sh);
+  }
   if (!best) {
-    if (nextShelfY_ + sh > height_) {
-      const int wanted = std::max(roundUp(nextShelfY_ + sh, GROW_STEP), height_ * 2);
-      const int grown = std::min(wanted, maxHeight_);
-      if (nextShelfY_ + sh > grown) return false;
-      height_ = grown;
-      pixels_.resize(static_cast<size_t>(width_) * height_ * 4, 0);
-    }
+    if (nextShelfY_ + sh > height_ && !growTo(nextShelfY_ + sh)) return false;
     shelves_.push_back({nextShelfY_, sh, 0});
     nextShelfY_ += sh;
     best = &shelves_.back();
@@ -56,8 +87,8 @@ TCellRect TAtlas::add(const TPixels& picture, int left, int top, int w, int h,
   int x = 0, y = 0;
   if (w <= 0 || h <= 0 || left < 0 || top < 0 || left + w > picture.width ||
       top + h > picture.height || !place(sw, sh, x, y)) {
-    throw TPlatformError("cannot fit " + name + " into a texture of " + std::to_string(width_) +
-                         " x " + std::to_string(maxHeight_));
+    throw TPlatformError("cannot fit " + name + " into a texture of " +
+                         std::to_string(maxWidth_) + " x " + std::to_string(maxHeight_));
   }
   for (int row = 0; row < h; ++row) {
     const uint8_t* from = &picture.rgba[(static_cast<size_t>(top + row) * picture.width + left) * 4];

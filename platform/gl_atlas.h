@@ -25,8 +25,13 @@ class TAtlas {
   static constexpr int MIP_LEVELS = 5;
   static constexpr int ALIGN = 1 << MIP_LEVELS;
 
-  // width and maxHeight: texels, multiples of ALIGN.
-  explicit TAtlas(int width = 2048, int maxHeight = 8192);
+  // The atlas starts START_WIDTH wide (less when maxWidth is) and no taller
+  // than its first slots need: every texel is memory to fill and upload, and
+  // the title needs few. It grows as cells come, wider before it gets taller
+  // than wide, up to maxWidth x maxHeight (texels, multiples of ALIGN);
+  // cells placed before keep their texels.
+  static constexpr int START_WIDTH = 512;
+  explicit TAtlas(int maxWidth = 2048, int maxHeight = 8192);
 
   // Copies one cell of a picture (straight RGBA) into a slot of its own and
   // stores it premultiplied by its alpha. Throws TPlatformError naming `name`
@@ -37,7 +42,8 @@ class TAtlas {
 
   int width() const { return width_; }
   int height() const { return height_; }
-  void setMaxHeight(int maxHeight) { maxHeight_ = maxHeight; }
+  // Lowers the limits (the OpenGL driver's largest texture); not below the size reached.
+  void setMaxSize(int maxWidth, int maxHeight);
   // Level 0, premultiplied RGBA, rows from the top.
   const std::vector<uint8_t>& pixels() const { return pixels_; }
   // Counts the changes, so that the texture knows when to upload again.
@@ -54,8 +60,11 @@ class TAtlas {
   };
   // Top-left corner of a free slot of sw x sh; grows the atlas when needed.
   bool place(int sw, int sh, int& x, int& y);
+  TShelf* shelfFor(int sw, int sh);  // the lowest shelf with room, or null
+  void widen();                      // twice as wide (at most maxWidth_)
+  bool growTo(int height);           // at least this tall, if maxHeight_ allows
 
-  int width_, height_ = 0, maxHeight_;
+  int width_, height_ = 0, maxWidth_, maxHeight_;
   int nextShelfY_ = 0;
   std::vector<TShelf> shelves_;
   std::vector<uint8_t> pixels_;

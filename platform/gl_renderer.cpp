@@ -12,7 +12,7 @@
 namespace {
 
 constexpr GLuint AT_POSITION = 0, AT_TEXEL = 1, AT_COLOUR = 2, AT_CORNER = 0;
-constexpr int ATLAS_WIDTH = 2048, ATLAS_MAX_HEIGHT = 8192;
+constexpr int ATLAS_MAX_WIDTH = 2048, ATLAS_MAX_HEIGHT = 8192;
 constexpr int MIN_INDEX_QUADS = 4096;
 
 // Texture and colour are premultiplied here, so blending is (1, 1 - src alpha):
@@ -113,7 +113,7 @@ void setSampling(GLenum minFilter, GLenum magFilter) {
 }  // namespace
 
 struct TGlRenderer::TAtlasTexture {
-  TAtlas atlas{ATLAS_WIDTH, ATLAS_MAX_HEIGHT};
+  TAtlas atlas{ATLAS_MAX_WIDTH, ATLAS_MAX_HEIGHT};
   GLuint texture = 0;
   uint32_t uploaded = 0;  // the atlas version in the texture; 0: none
 };
@@ -180,7 +180,10 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   for (auto& slot : atlases_) {
-    if (slot) slot->atlas.setMaxHeight(std::min(ATLAS_MAX_HEIGHT, maxTextureSize_));
+    if (slot) {
+      slot->atlas.setMaxSize(std::min(ATLAS_MAX_WIDTH, maxTextureSize_),
+                             std::min(ATLAS_MAX_HEIGHT, maxTextureSize_));
+    }
   }
   open_ = true;
 }
