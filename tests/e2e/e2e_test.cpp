@@ -103,7 +103,12 @@ struct TView {
 class TSession {
  public:
   TSession(int width, int height) : width_(width), height_(height) {
-    for (int attempt = 0; attempt < 3 && !display_; ++attempt) startServer();
+    // Servers started at the same moment elsewhere can race this one for a
+    // display number; a later attempt, after a pause, finds a free one.
+    for (int attempt = 0; attempt < 5 && !display_; ++attempt) {
+      if (attempt > 0) usleep(200000 * attempt);
+      startServer();
+    }
   }
   ~TSession() {
     stopGame();
