@@ -3,13 +3,45 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "game.h"
 #include "sdl_platform.h"
 
+#if defined(__linux__) && defined(__GLIBC__)
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
+
 namespace {
+
+// Start-up fills tens of MB of fresh memory (the OpenGL driver's shader
+// compiler and textures above all), and where page faults are dear (a virtual
+// machine) a fault for each 4 KB page costs more than the work itself. So the
+// heap gets room for that much at once, on large pages where the kernel gives
+// them to those who ask, and large blocks come from it too rather than from
+// mappings of their own.
+void preferLargePages() {
+#if defined(__linux__) && defined(__GLIBC__)
+  constexpr size_t ROOM = size_t{64} << 20, LARGE_PAGE = size_t{2} << 20;
+  mallopt(M_MMAP_THRESHOLD, static_cast<int>(ROOM));
+  mallopt(M_TRIM_THRESHOLD, static_cast<int>(ROOM));
+  mallopt(M_TOP_PAD, static_cast<int>(ROOM));
+  void* block = std::malloc(LARGE_PAGE);  // grows the heap by ROOM more than that
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  std::free(block);
+  const auto end = reinterpret_cast<uintptr_t>(sbrk(0));
+  // Only when the heap really is the brk area the block came from.
+  if (start == 0 || end <= start || end - start > ROOM + 2 * LARGE_PAGE) return;
+  const uintptr_t from = (start + LARGE_PAGE - 1) / LARGE_PAGE * LARGE_PAGE;
+  const uintptr_t to = end / LARGE_PAGE * LARGE_PAGE;
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#endif
+}
 
 // The message on one line, whatever the driver put in it.
 std::string oneLine(std::string text) {
@@ -23,6 +55,7 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 int main(int, char**) {
+  preferLargePages();
   SDL_SetMainReady();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and kill work as usual
   int status = 0;
