@@ -50,7 +50,7 @@ class TObjectList {
   const Ref& ref(size_t i) const { return slots_[i].object; }
   void clear() {
     slots_.clear();
-    fresh_ = 0;
+    fresh_ = sorted_ = 0;
   }
   // The list's reference to `object`, searched from the end: an object just
   // appended is found at once. Empty when the list does not hold it.
@@ -70,15 +70,14 @@ class TObjectList {
   template <typename Visit>
   void walk(Visit&& visit) {
     if (slots_.empty()) return;
+    leavingNoted_ = 0;
     size_t i = 0;
     for (;; ++i) {
       fetchAhead(i);
       T* object = slots_[i].object.get();  // stays valid: the list owns it
       const bool hasNext = i + 1 < slots_.size();
-      if (object) {
-        visit(*object, i);
-        note(slots_[i]);  // after the visit: it may have moved the slots
-      }
+      if (object) visit(*object, i);
+      note(slots_[i]);  // after the visit: it may have moved the slots
       if (!hasNext) break;
     }
     fresh_ = i + 1;
@@ -116,14 +115,18 @@ class TObjectList {
     }
   }
 
-  // Stores only what changed, so that the slots of objects that stand still
-  // are not written back to memory.
-  static void note(TSlot& slot) {
-    if (!slot.object) return;
+  // What the slot's object says now, stored only where it changed, so that
+  // the slots of objects that stand still are not written back to memory.
+  void note(TSlot& slot) {
+    if (!slot.object) {
+      leavingNoted_ += 1;  // an empty entry always leaves
+      return;
+    }
     const Key key = Order::key(*slot.object);
     if (std::memcmp(&key, &slot.key, sizeof(Key)) != 0) slot.key = key;
     const bool leaving = Order::leaving(*slot.object);
     if (leaving != slot.leaving) slot.leaving = leaving;
+    leavingNoted_ += leaving;
   }
   // Slots from `from` on: what their objects say now.
   void noteFrom(size_t from) {
@@ -131,11 +134,11 @@ class TObjectList {
   }
   void verify() const {
     for (size_t i = 0; i < fresh_; ++i) {
-      TSlot now{nullptr, Key{}, true};
-      now.object = slots_[i].object;
-      note(now);
-      if (std::memcmp(&now.key, &slots_[i].key, sizeof(Key)) != 0 ||
-          now.leaving != slots_[i].leaving) {
+      const T* object = slots_[i].object.get();
+      if (!object) continue;
+      const Key key = Order::key(*object);
+      if (std::memcmp(&key, &slots_[i].key, sizeof(Key)) != 0 ||
+          Order::leaving(*object) != slots_[i].leaving) {
         throw std::logic_error("object list: the object at " + std::to_string(i) +
                                " changed its key or leaving flag outside a walk's visit");
       }
@@ -148,28 +151,62 @@ class TObjectList {
     size_t keptBefore;
     TSlot slot;
   };
+  // The taken elements, in order, into the `kept` elements at the front.
+  void mergeMoved(size_t kept);
+
   std::vector<TSlot> slots_;
   std::vector<TMoved> moved_;  // sort scratch, kept between frames
   size_t fresh_ = 0;           // leading slots whose key and flag are current
+  size_t sorted_ = 0;          // leading slots in order at the last sort
+  size_t leavingNoted_ = 0;    // slots noted leaving since the walk began
 };
 
 template <typename T, typename Order>
 void TObjectList<T, Order>::sort() {
   if (checking) verify();
   noteFrom(fresh_);
-  fresh_ = slots_.size();
   const size_t n = slots_.size();
-  if (n < 2) return;
+  fresh_ = n;
   auto swaps = [](const TSlot& left, const TSlot& right) {
     return Order::swaps(left.key, right.key);
   };
 
-  // One pass splits the list into an ordered subsequence that keeps its
-  // relative place, packed to the front, and the few elements out of order
-  // (objects made or moved since the last sort), taken out. The result is
-  // the stable merge of the two, ties going to the element that came first;
-  // that is exactly one stable sort of the whole list.
+  // The part that was in order at the last sort is out of order only where
+  // objects moved since, and they move little in a frame: each is slid back
+  // to its place past the few it overtook. A part far from order would cost
+  // too many steps that way; past a budget of about one step per element,
+  // the whole list is sorted by the general way below.
+  const size_t before = std::min(sorted_, n);
+  sorted_ = n;
+  size_t budget = before + 64;
+  for (size_t i = 1; i < before && budget > 0; ++i) {
+    if (!swaps(slots_[i - 1], slots_[i])) continue;
+    TSlot taken = std::move(slots_[i]);
+    size_t j = i;
+    for (; j > 0 && budget > 0 && swaps(slots_[j - 1], taken); --j, --budget) {
+      slots_[j] = std::move(slots_[j - 1]);
+    }
+    slots_[j] = std::move(taken);
+  }
+  const bool local = budget > 0;
   moved_.clear();
+  if (local) {
+    // Objects made since the last sort wait at the end: sorted among
+    // themselves and merged in, the old ones first among equals.
+    for (size_t i = before; i < n; ++i) moved_.push_back({before, std::move(slots_[i])});
+    if (moved_.empty()) return;
+    std::stable_sort(moved_.begin(), moved_.end(), [&](const TMoved& a, const TMoved& b) {
+      return swaps(b.slot, a.slot);
+    });
+    mergeMoved(before);
+    return;
+  }
+
+  // The general way. One pass splits the list into an ordered subsequence
+  // that keeps its relative place, packed to the front, and the elements out
+  // of order, taken out. The result is the stable merge of the two, ties
+  // going to the element that came first; that is exactly one stable sort of
+  // the whole list.
   size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
     const bool belowKept = kept > 0 && swaps(slots_[kept - 1], slots_[i]);
@@ -181,11 +218,18 @@ void TObjectList<T, Order>::sort() {
       ++kept;
     }
   }
-  if (moved_.empty()) return;  // already in order: the common case
+  if (moved_.empty()) return;
   std::stable_sort(moved_.begin(), moved_.end(), [&](const TMoved& a, const TMoved& b) {
     return swaps(b.slot, a.slot);
   });
+  mergeMoved(kept);
+}
 
+template <typename T, typename Order>
+void TObjectList<T, Order>::mergeMoved(size_t kept) {
+  auto swaps = [](const TSlot& left, const TSlot& right) {
+    return Order::swaps(left.key, right.key);
+  };
   // Merge from the back: each taken element, greatest first, goes in after
   // the kept elements that come before it; the kept run behind it moves up
   // as one block. The kept elements that follow a taken one form a suffix
@@ -195,7 +239,7 @@ void TObjectList<T, Order>::sort() {
     const TSlot& k = slots_[p];
     return p < m.keptBefore ? swaps(k, m.slot) : !swaps(m.slot, k);
   };
-  size_t end = n;  // slots_[end, n) hold their final elements
+  size_t end = slots_.size();  // slots_[end, size) hold their final elements
   for (size_t j = moved_.size(); j-- > 0;) {
     const TMoved& m = moved_[j];
     size_t lo = 0, hi = kept, step = 1;
@@ -226,16 +270,22 @@ template <typename T, typename Order>
 void TObjectList<T, Order>::removeLeaving() {
   if (checking) verify();
   noteFrom(fresh_);
-  size_t out = 0, freshOut = 0;
+  // Nothing noted leaving since the walk began, and every slot noted since:
+  // nothing to drop, and nothing to move.
+  if (leavingNoted_ == 0) return;
+  leavingNoted_ = 0;
+  size_t out = 0, freshOut = 0, sortedOut = 0;
   for (size_t i = 0; i < slots_.size(); ++i) {
     if (slots_[i].leaving) continue;
     if (out != i) slots_[out] = std::move(slots_[i]);
     ++out;
     if (i < fresh_) freshOut = out;
+    if (i < sorted_) sortedOut = out;
   }
   slots_.resize(out);
   // Slots past the old fresh ones were noted just now, and stay current
   // until their objects are next handed over or made; only the old ones'
   // survivors are sure to be.
   fresh_ = freshOut;
+  sorted_ = sortedOut;
 }

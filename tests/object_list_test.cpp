@@ -24,10 +24,18 @@ struct TKeyedOrder {
   static bool leaving(const TKeyed&) { return false; }
 };
 
-std::vector<int> sortedIds(const std::vector<float>& zs) {
+// The ids of objects 0 to n-1 after the list sorts them by `zs`: the first
+// n - `made` were in the list, in id order, at the last sort and took their
+// z in the walk since; the last `made` were appended after the walk, as
+// planting makes objects. The list's order before the sort is id order.
+std::vector<int> sortedIds(const std::vector<float>& zs, size_t made) {
   TObjectList<TKeyed, TKeyedOrder> list;
   list.checking = true;
-  for (size_t i = 0; i < zs.size(); ++i) {
+  const size_t old = zs.size() - made;
+  for (size_t i = 0; i < old; ++i) list.append(std::make_shared<TKeyed>(TKeyed{0, static_cast<int>(i)}));
+  list.sort();
+  list.walk([&](TKeyed& k, size_t) { k.z = zs[static_cast<size_t>(k.id)]; });
+  for (size_t i = old; i < zs.size(); ++i) {
     list.append(std::make_shared<TKeyed>(TKeyed{zs[i], static_cast<int>(i)}));
   }
   list.sort();
@@ -35,6 +43,9 @@ std::vector<int> sortedIds(const std::vector<float>& zs) {
   for (size_t i = 0; i < list.size(); ++i) ids.push_back(list.at(i)->id);
   return ids;
 }
+
+// Each case as made every way: all old, one new, half new, all new.
+std::vector<size_t> madeCounts(size_t n) { return {0, std::min<size_t>(1, n), n / 2, n}; }
 
 std::vector<int> stableSortedIds(const std::vector<float>& zs) {
   std::vector<int> ids(zs.size());
@@ -63,7 +74,9 @@ TEST(ObjectListSort, TiesBetweenKeptAndTakenElements) {
       {}, {1}, {1, 1, 1, 1}, {1, 2, 3, 100, 4, 5, 6, 0, 7}, {9, 8, 7, 6, 5, 4, 3, 2, 1},
   };
   for (const auto& zs : cases) {
-    EXPECT_EQ(sortedIds(zs), stableSortedIds(zs)) << "z: " << show(zs);
+    for (size_t made : madeCounts(zs.size())) {
+      EXPECT_EQ(sortedIds(zs, made), stableSortedIds(zs)) << "z: " << show(zs) << ", new: " << made;
+    }
   }
 }
 
@@ -75,7 +88,7 @@ TEST(ObjectListSort, FarFromSortedOrdersMatchOneStableSort) {
     const int distinct = r.integer(1, n);  // few distinct values: many ties
     std::vector<float> zs;
     for (int i = 0; i < n; ++i) zs.push_back(static_cast<float>(r.integer(0, distinct)));
-    switch (round % 3) {
+    switch (round % 4) {
       case 0: break;  // random order
       case 1: std::sort(zs.rbegin(), zs.rend()); break;  // descending
       case 2:  // sorted, then a run and scattered elements moved
@@ -84,8 +97,17 @@ TEST(ObjectListSort, FarFromSortedOrdersMatchOneStableSort) {
           zs[r.integer(0, n - 1)] = static_cast<float>(r.integer(-1, distinct + 1));
         }
         break;
+      case 3:  // sorted, then a few moved a little, as bees move in a frame
+        std::sort(zs.begin(), zs.end());
+        for (int k = r.integer(1, 10); k > 0; --k) {
+          float& z = zs[r.integer(0, n - 1)];
+          z += static_cast<float>(r.integer(-3, 3));
+        }
+        break;
     }
-    ASSERT_EQ(sortedIds(zs), stableSortedIds(zs)) << "round " << round << ", z: " << show(zs);
+    const size_t made = madeCounts(zs.size())[round % 4 == 3 ? 1 : (round / 4) % 4];
+    ASSERT_EQ(sortedIds(zs, made), stableSortedIds(zs))
+        << "round " << round << ", new: " << made << ", z: " << show(zs);
   }
 }
 
