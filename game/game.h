@@ -22,26 +22,30 @@ struct TGame;
 // grass) or the cloud. Always held through shared references; never copied.
 class TDO {
  public:
-  float x = 0, y = 0, z = 0;     // world units; y up, ground at 0
-  float xv = 0, yv = 0, zv = 0;  // units per frame
-  float dx = 0, dy = 0, dz = 0;  // the cloud's steering target
-  // frame sits before image and followTDO after the integers so that no
-  // padding is spent: a large meadow holds hundreds of thousands of these.
-  int32_t frame = 0;             // cell drawn, before frameOffset
-  const TImage* image = nullptr;  // a sprite sheet of the game state
-  int32_t kind = 0;
-  int32_t spawnTimer = 0;        // growth updates so far
-  int32_t rainTimer = 0;         // cloud: rain frames left
-  int32_t lifeTimer = 0;         // flower: life frames left
-  int32_t following = 0;         // bee: 1 while steering to followTDO
-  int32_t deathCounter = 0;      // wilting updates left
-  int32_t killMe = 0;            // 1: leaves TDO_list at the end of the frame
-  int32_t facing = 0;            // 1: drawn mirrored
-  int32_t flipTimer = 0;         // frames until facing may change
-  int32_t maxFrame = 0;          // plant: last growth cell
-  int32_t seedType = 0;          // seed, plant: colour of the dropping bee
-  int32_t frameOffset = 0;       // tree: first cell of its row
+  // Most of a large meadow is grown plants, and the world step visits every
+  // object every frame: what such a plant reads then fills the last 64
+  // bytes, which in the pool's blocks are one cache line of their own, so a
+  // walk fetches one line per plant, not two. The rest comes first.
   std::shared_ptr<TDO> followTDO;  // bee: its target, a flower or the cloud
+  float yv = 0, zv = 0;            // units per frame
+  float dx = 0, dy = 0, dz = 0;    // the cloud's steering target
+  int32_t rainTimer = 0;           // cloud: rain frames left
+  int32_t lifeTimer = 0;           // flower: life frames left
+  int32_t following = 0;           // bee: 1 while steering to followTDO
+  // -- what a grown plant reads every frame
+  const TImage* image = nullptr;   // a sprite sheet of the game state
+  float x = 0, y = 0, z = 0;       // world units; y up, ground at 0
+  float xv = 0;                    // units per frame
+  int32_t frame = 0;               // cell drawn, before frameOffset
+  int32_t kind = 0;
+  int32_t spawnTimer = 0;          // growth updates so far
+  int32_t deathCounter = 0;        // wilting updates left
+  int32_t killMe = 0;              // 1: leaves TDO_list at the end of the frame
+  int32_t facing = 0;              // 1: drawn mirrored
+  int32_t flipTimer = 0;           // frames until facing may change
+  int32_t maxFrame = 0;            // plant: last growth cell
+  int32_t frameOffset = 0;         // tree: first cell of its row
+  int32_t seedType = 0;            // seed, plant: colour of the dropping bee
 
   TDO() = default;
   TDO(const TDO&) = delete;
@@ -74,6 +78,8 @@ struct TDOOrder {
   static float key(const TDO& o) { return o.z; }
   static bool swaps(float left, float right) { return TDO::CompareZ(left, right) > 0; }
   static bool leaving(const TDO& o) { return o.killMe != 0; }
+  // Where the fields that most objects need every frame begin.
+  static const void* hot(const TDO& o) { return &o.image; }
 };
 
 // The whole game state. A test makes a fresh one over a scripted platform.

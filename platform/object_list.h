@@ -21,6 +21,8 @@
 //   Order::key(const T&)           the sort key, a small copyable value
 //   Order::swaps(leftKey, rightKey) true when the right element goes first
 //   Order::leaving(const T&)       true when removal drops the element
+//   Order::hot(const T&)           optional: where the fields that a walk's
+//                                  visit reads of most objects begin
 #pragma once
 
 #include <algorithm>
@@ -100,7 +102,9 @@ class TObjectList {
     bool leaving = true;
   };
 
-  // Objects fetched ahead of the one in hand, all of each object.
+  // Objects fetched ahead of the one in hand: from Order::hot(object), where
+  // the fields that most objects need begin, to the object's end; or the
+  // whole object where Order does not say.
   static constexpr size_t AHEAD = 24;
   static constexpr size_t LINE = 64;  // bytes of a cache line
 
@@ -108,11 +112,15 @@ class TObjectList {
   // compiler drops it.
   [[gnu::always_inline]] void fetchAhead(size_t i) const {
     if (i + AHEAD >= slots_.size()) return;
-    const char* object = reinterpret_cast<const char*>(slots_[i + AHEAD].object.get());
+    const T* object = slots_[i + AHEAD].object.get();
     if (!object) return;
-    for (size_t offset = 0; offset < sizeof(T); offset += LINE) {
-      __builtin_prefetch(object + offset, 1);
+    const char* first = reinterpret_cast<const char*>(object);
+    if constexpr (requires { Order::hot(*object); }) {
+      first = static_cast<const char*>(Order::hot(*object));
     }
+    const char* last = reinterpret_cast<const char*>(object) + sizeof(T) - 1;
+    for (const char* line = first; line < last; line += LINE) __builtin_prefetch(line, 1);
+    __builtin_prefetch(last, 1);
   }
 
   // What the slot's object says now, stored only where it changed, so that
