@@ -48,7 +48,7 @@ void updateBee(TGame& g, TDO& o) {
   if (g.seedTimer > 0) g.seedTimer -= 1;
   if (g.seedCount > 0 && g.seedTimer <= 0) {
     g.seedCount -= 1;
-    std::shared_ptr<TDO> s = TDO::New(g);
+    TRef<TDO> s = TDO::New(g);
     s->seedMe(g);
     s->x = o.x;
     s->z = o.z;

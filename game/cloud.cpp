@@ -64,7 +64,7 @@ void planting(TGame& g) {
   if (g.cloudTimer > 0) g.cloudTimer -= 1;
   if (!(p.leftButtonHeld() && g.cloudTimer <= 0)) return;
 
-  std::shared_ptr<TDO> flower = TDO::New(g);
+  TRef<TDO> flower = TDO::New(g);
   flower->flowerMe(g);
   flower->x = g.cloud->x;
   flower->z = g.cloud->z;

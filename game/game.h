@@ -20,20 +20,12 @@ struct TGame;
 
 // The one class of world objects: bee, flower, seed, plant (tree, bush,
 // grass) or the cloud. Always held through shared references; never copied.
-class TDO {
+class TDO : public TShared {
  public:
   // Most of a large meadow is grown plants, and the world step visits every
-  // object every frame: what such a plant reads then fills the last 64
-  // bytes, which in the pool's blocks are one cache line of their own, so a
-  // walk fetches one line per plant, not two. The rest comes first.
-  std::shared_ptr<TDO> followTDO;  // bee: its target, a flower or the cloud
-  float yv = 0, zv = 0;            // units per frame
-  float dx = 0, dy = 0, dz = 0;    // the cloud's steering target
-  int32_t rainTimer = 0;           // cloud: rain frames left
-  int32_t lifeTimer = 0;           // flower: life frames left
-  int32_t following = 0;           // bee: 1 while steering to followTDO
-  // -- what a grown plant reads every frame
-  const TImage* image = nullptr;   // a sprite sheet of the game state
+  // object every frame: what such a plant reads then, with the reference
+  // count, fills the first 64 bytes, which in the pool's blocks are one
+  // cache line of their own; a walk fetches one line per plant, not two.
   float x = 0, y = 0, z = 0;       // world units; y up, ground at 0
   float xv = 0;                    // units per frame
   int32_t frame = 0;               // cell drawn, before frameOffset
@@ -45,6 +37,14 @@ class TDO {
   int32_t flipTimer = 0;           // frames until facing may change
   int32_t maxFrame = 0;            // plant: last growth cell
   int32_t frameOffset = 0;         // tree: first cell of its row
+  const TImage* image = nullptr;   // a sprite sheet of the game state
+  // -- the rest
+  TRef<TDO> followTDO;             // bee: its target, a flower or the cloud
+  float yv = 0, zv = 0;            // units per frame
+  float dx = 0, dy = 0, dz = 0;    // the cloud's steering target
+  int32_t rainTimer = 0;           // cloud: rain frames left
+  int32_t lifeTimer = 0;           // flower: life frames left
+  int32_t following = 0;           // bee: 1 while steering to followTDO
   int32_t seedType = 0;            // seed, plant: colour of the dropping bee
 
   TDO() = default;
@@ -52,7 +52,7 @@ class TDO {
   TDO& operator=(const TDO&) = delete;
 
   // Makes a plain bee at a random place and appends it to TDO_list.
-  static std::shared_ptr<TDO> New(TGame& g);
+  static TRef<TDO> New(TGame& g);
   // -1 when other.z >= z, else 1; the sort's comparison, never 0.
   int32_t Compare(const TDO& other) const { return CompareZ(z, other.z); }
   // The same on the two z values alone, which is all the list keeps.
@@ -78,8 +78,8 @@ struct TDOOrder {
   static float key(const TDO& o) { return o.z; }
   static bool swaps(float left, float right) { return TDO::CompareZ(left, right) > 0; }
   static bool leaving(const TDO& o) { return o.killMe != 0; }
-  // Where the fields that most objects need every frame begin.
-  static const void* hot(const TDO& o) { return &o.image; }
+  // The line that holds what most objects need every frame.
+  static const void* hot(const TDO& o) { return &o; }
 };
 
 // The whole game state. A test makes a fresh one over a scripted platform.
@@ -91,7 +91,7 @@ struct TGame {
   TPlatform& platform;
 
   TObjectList<TDO, TDOOrder> TDO_list;               // every live world object
-  std::shared_ptr<TDO> currentFollowTDO;   // where re-targeting bees head
+  TRef<TDO> currentFollowTDO;   // where re-targeting bees head
   std::vector<TChannel> c;                 // the planting sound's ring of channels
 
   TImage* bee = nullptr;         // 7 cells: plain bee, coloured bees 1 to 6
@@ -110,7 +110,7 @@ struct TGame {
   float cameraY = 96;            // never changes
   float cameraZ = 0, cameraZV = 0;
 
-  std::shared_ptr<TDO> cloud;
+  TRef<TDO> cloud;
   int32_t cloudTimer = 0;        // planting cool-down, frames
   int32_t lastChannel = 3;       // ring index of the latest planting sound
   int32_t prevChannel = 2;       // nothing assigns these two
@@ -151,7 +151,7 @@ void planting(TGame& g);
 // Kind updates, run by the world step right before each object is drawn.
 void updateCloud(TGame& g, TDO& o);
 void updateBee(TGame& g, TDO& o);
-void updateFlower(TGame& g, TDO& o, const std::shared_ptr<TDO>& self);
+void updateFlower(TGame& g, TDO& o, const TRef<TDO>& self);
 void updateSeed(TGame& g, TDO& o);
 void updatePlant(TGame& g, TDO& o);
 // The kind update that the object's kind selects (none for an unknown kind);

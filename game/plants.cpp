@@ -27,7 +27,7 @@ int32_t wiltCell(int32_t deathCounter, double lastCell) {
 
 }  // namespace
 
-void updateFlower(TGame& g, TDO& o, const std::shared_ptr<TDO>& self) {
+void updateFlower(TGame& g, TDO& o, const TRef<TDO>& self) {
   if (o.lifeTimer > 0) o.lifeTimer -= 1;
   if (o.lifeTimer <= 0 && o.deathCounter <= 0) o.deathCounter = WILT_UPDATES;
   if (o.deathCounter > 0) {
@@ -52,7 +52,7 @@ void updateSeed(TGame& g, TDO& o) {
   if (o.y > 0) return;
   if (o.yv >= LANDING_SPEED) {
     o.killMe = 1;
-    std::shared_ptr<TDO> plant = TDO::New(g);
+    TRef<TDO> plant = TDO::New(g);
     plant->foliageMe(g, o.seedType);
     plant->x = o.x;
     plant->z = o.z;
@@ -78,7 +78,7 @@ void updatePlant(TGame& g, TDO& o) {
     o.deathCounter -= 1;
     if (o.deathCounter <= 0) {
       o.killMe = 1;
-      std::shared_ptr<TDO> plant = TDO::New(g);
+      TRef<TDO> plant = TDO::New(g);
       plant->foliageMe(g, 0);
       plant->x = static_cast<float>(double{o.x} + g.platform.rnd(-SPROUT_RANGE, SPROUT_RANGE));
       plant->z = static_cast<float>(double{o.z} + g.platform.rnd(-SPROUT_RANGE, SPROUT_RANGE));

@@ -19,8 +19,8 @@ constexpr float CLOUD_HEIGHT = 128;    // where the cloud is made
 
 }  // namespace
 
-std::shared_ptr<TDO> TDO::New(TGame& g) {
-  std::shared_ptr<TDO> o = makePooled<TDO>();
+TRef<TDO> TDO::New(TGame& g) {
+  TRef<TDO> o = makeShared<TDO>();
   // Three draws in this order, each stored as the nearest 32-bit float.
   o->x = static_cast<float>(g.platform.rnd(-5000, 5000));
   o->y = static_cast<float>(g.platform.rnd(10, 200));
@@ -47,7 +47,7 @@ void TDO::foliageMe(TGame& g, int32_t s) {
   seedType = s;
   for (const TMilestone& m : MILESTONES) {
     if (g.foliageCount != m.count) continue;
-    std::shared_ptr<TDO> b = New(g);
+    TRef<TDO> b = New(g);
     if (m.colour > 0) {
       b->colourMe(g, m.colour);
     } else {

@@ -1,8 +1,9 @@
 // Object list: the ordered list of shared objects that the world step sorts,
 // walks and rebuilds every frame.
 //
-// Held as contiguous slots, each a shared reference together with what the
-// list needs to order and drop its object: the object's sort key and whether
+// Held as contiguous slots, each a counted reference (a plain pointer, so that
+// slots move as bytes) together with what the list needs to order and drop
+// its object: the object's sort key and whether
 // it is leaving. The walk refreshes both right after it hands an object
 // over, so the sort and the removal read only the list's own slots, one
 // after another, and never the objects scattered across memory. That holds
@@ -21,8 +22,8 @@
 //   Order::key(const T&)           the sort key, a small copyable value
 //   Order::swaps(leftKey, rightKey) true when the right element goes first
 //   Order::leaving(const T&)       true when removal drops the element
-//   Order::hot(const T&)           optional: where the fields that a walk's
-//                                  visit reads of most objects begin
+//   Order::hot(const T&)           optional: an address in the one cache line
+//                                  that a walk's visit of most objects reads
 #pragma once
 
 #include <algorithm>
@@ -32,33 +33,57 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "object_pool.h"
 
 template <typename T, typename Order>
 class TObjectList {
  public:
-  using Ref = std::shared_ptr<T>;
+  using Ref = TRef<T>;
   using Key = decltype(Order::key(std::declval<const T&>()));
 
   // Verify at every sort and removal that no object's key or leaving flag
   // changed behind the list's back; a change is a std::logic_error.
   bool checking = false;
 
-  void append(Ref object) { slots_.push_back({std::move(object)}); }
+  TObjectList() = default;
+  TObjectList(TObjectList&& other) noexcept { *this = std::move(other); }
+  TObjectList& operator=(TObjectList&& other) noexcept {
+    if (this == &other) return *this;
+    clear();
+    slots_ = std::move(other.slots_);
+    fresh_ = std::exchange(other.fresh_, 0);
+    sorted_ = std::exchange(other.sorted_, 0);
+    checking = other.checking;
+    other.slots_.clear();
+    return *this;
+  }
+  TObjectList(const TObjectList&) = delete;
+  TObjectList& operator=(const TObjectList&) = delete;
+  ~TObjectList() { clear(); }
+
+  void append(Ref object) {
+    slots_.push_back({object.get()});
+    object.detach();  // the slot holds it now
+  }
   size_t size() const { return slots_.size(); }
   bool empty() const { return slots_.empty(); }
-  T* at(size_t i) const { return slots_[i].object.get(); }
-  const Ref& ref(size_t i) const { return slots_[i].object; }
+  T* at(size_t i) const { return slots_[i].object; }
+  Ref ref(size_t i) const { return Ref(slots_[i].object); }
   void clear() {
-    slots_.clear();
+    std::vector<TSlot> old;
+    old.swap(slots_);
     fresh_ = sorted_ = 0;
+    for (const TSlot& slot : old) Ref::adopt(slot.object);  // let go
   }
   // The list's reference to `object`, searched from the end: an object just
   // appended is found at once. Empty when the list does not hold it.
   Ref refTo(const T* object) const {
     for (size_t i = slots_.size(); i-- > 0;) {
-      if (slots_[i].object.get() == object) return slots_[i].object;
+      if (slots_[i].object == object) return Ref(slots_[i].object);
     }
     return {};
   }
@@ -76,7 +101,7 @@ class TObjectList {
     size_t i = 0;
     for (;; ++i) {
       fetchAhead(i);
-      T* object = slots_[i].object.get();  // stays valid: the list owns it
+      T* object = slots_[i].object;  // stays valid: the list holds it
       const bool hasNext = i + 1 < slots_.size();
       if (object) visit(*object, i);
       note(slots_[i]);  // after the visit: it may have moved the slots
@@ -92,19 +117,19 @@ class TObjectList {
   void sort();
 
   // Drops, keeping the order of the others, the elements that are leaving
-  // and empty entries. Survivors are moved, not copied.
+  // and empty entries; an object that nothing else holds is destroyed.
   void removeLeaving();
 
  private:
   struct TSlot {
-    Ref object;
+    T* object;  // counted: the list's own reference
     Key key{};
     bool leaving = true;
   };
+  static_assert(std::is_trivially_copyable_v<Key>);
 
-  // Objects fetched ahead of the one in hand: from Order::hot(object), where
-  // the fields that most objects need begin, to the object's end; or the
-  // whole object where Order does not say.
+  // Objects fetched ahead of the one in hand: the line at Order::hot(object),
+  // or the whole object where Order does not say.
   static constexpr size_t AHEAD = 24;
   static constexpr size_t LINE = 64;  // bytes of a cache line
 
@@ -112,15 +137,16 @@ class TObjectList {
   // compiler drops it.
   [[gnu::always_inline]] void fetchAhead(size_t i) const {
     if (i + AHEAD >= slots_.size()) return;
-    const T* object = slots_[i + AHEAD].object.get();
+    const T* object = slots_[i + AHEAD].object;
     if (!object) return;
-    const char* first = reinterpret_cast<const char*>(object);
     if constexpr (requires { Order::hot(*object); }) {
-      first = static_cast<const char*>(Order::hot(*object));
+      __builtin_prefetch(Order::hot(*object), 1);
+    } else {
+      const char* bytes = reinterpret_cast<const char*>(object);
+      for (size_t offset = 0; offset < sizeof(T); offset += LINE) {
+        __builtin_prefetch(bytes + offset, 1);
+      }
     }
-    const char* last = reinterpret_cast<const char*>(object) + sizeof(T) - 1;
-    for (const char* line = first; line < last; line += LINE) __builtin_prefetch(line, 1);
-    __builtin_prefetch(last, 1);
   }
 
   // What the slot's object says now, stored only where it changed, so that
@@ -142,7 +168,7 @@ class TObjectList {
   }
   void verify() const {
     for (size_t i = 0; i < fresh_; ++i) {
-      const T* object = slots_[i].object.get();
+      const T* object = slots_[i].object;
       if (!object) continue;
       const Key key = Order::key(*object);
       if (std::memcmp(&key, &slots_[i].key, sizeof(Key)) != 0 ||
@@ -284,8 +310,11 @@ void TObjectList<T, Order>::removeLeaving() {
   leavingNoted_ = 0;
   size_t out = 0, freshOut = 0, sortedOut = 0;
   for (size_t i = 0; i < slots_.size(); ++i) {
-    if (slots_[i].leaving) continue;
-    if (out != i) slots_[out] = std::move(slots_[i]);
+    if (slots_[i].leaving) {
+      Ref::adopt(slots_[i].object);  // let go; destroyed if nothing else holds it
+      continue;
+    }
+    if (out != i) slots_[out] = slots_[i];
     ++out;
     if (i < fresh_) freshOut = out;
     if (i < sorted_) sortedOut = out;

@@ -63,8 +63,14 @@ void TBlockPool::addSlab() {
   slabEnd_ = slab + SLAB_BYTES / blockBytes_ * blockBytes_;
 }
 
+size_t TBlockPool::inUse() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return inUse_;
+}
+
 void* TBlockPool::take() {
   std::lock_guard<std::mutex> lock(mutex_);
+  inUse_ += 1;
   if (free_) {
     TFree* block = free_;
     POOL_UNPOISON(block, blockBytes_);
@@ -81,6 +87,7 @@ void* TBlockPool::take() {
 void TBlockPool::give(void* block) noexcept {
   if (!block) return;
   std::lock_guard<std::mutex> lock(mutex_);
+  inUse_ -= 1;
   auto* node = static_cast<TFree*>(block);
   node->next = free_;
   free_ = node;

@@ -41,7 +41,7 @@ TEST(Bees, RetargetingToAnEmptyTargetKeepsDrifting) {
 TEST(Bees, RetargetingToADeadFlowerGivesUpInTheSameUpdate) {
   const int32_t seed = seedThatRetargets();
   TWorld w;
-  std::shared_ptr<TDO> dead = w.makeFlower(0, 0);
+  TRef<TDO> dead = w.makeFlower(0, 0);
   dead->killMe = 1;
   TDO& b = w.makeBee(500, 100, 500);
   w.p.seedRnd(seed);
@@ -54,7 +54,7 @@ TEST(Bees, RetargetingToADeadFlowerGivesUpInTheSameUpdate) {
 
 TEST(Bees, AFollowedFlowerThatDiesIsGivenUpButKept) {
   TWorld w(7);
-  std::shared_ptr<TDO> f = w.makeFlower(0, 0);
+  TRef<TDO> f = w.makeFlower(0, 0);
   TDO& b = w.makeBee(1000, 100, 1000);
   b.following = 1;
   b.followTDO = f;
@@ -81,7 +81,7 @@ TEST(Bees, EqualPositionOnAnAxisGivesNoAccelerationOnIt) {
   };
   for (const TCase& c : cases) {
     TWorld w(3);
-    std::shared_ptr<TDO> f = w.makeFlower(0, 0);
+    TRef<TDO> f = w.makeFlower(0, 0);
     TDO& b = w.makeBee(c.beeX, 150, c.beeZ);
     b.following = 1;
     b.followTDO = f;
@@ -93,7 +93,7 @@ TEST(Bees, EqualPositionOnAnAxisGivesNoAccelerationOnIt) {
 
 TEST(Bees, TopSpeedUnderAOneWayPush) {
   TWorld w(11);
-  std::shared_ptr<TDO> far = w.makeFlower(1.0e6f, 0);  // always ahead in x
+  TRef<TDO> far = w.makeFlower(1.0e6f, 0);  // always ahead in x
   TDO& b = w.makeBee(0, 150, 0);
   b.following = 1;
   b.followTDO = far;
@@ -128,7 +128,7 @@ TEST(Bees, PollinationCountsOnlyXAndZWithinTwenty) {
   };
   for (const TCase& c : cases) {
     TWorld w(5);
-    std::shared_ptr<TDO> f = w.makeFlower(0, 0);
+    TRef<TDO> f = w.makeFlower(0, 0);
     TDO& b = w.makeBee(c.dx, c.y, c.dz);
     b.following = 1;
     b.followTDO = f;
@@ -140,7 +140,7 @@ TEST(Bees, PollinationCountsOnlyXAndZWithinTwenty) {
 
 TEST(Bees, EveryHoveringBeeTakesTwoEvenFromTheCloud) {
   TWorld w(9);
-  std::shared_ptr<TDO> f = w.makeFlower(0, 0);
+  TRef<TDO> f = w.makeFlower(0, 0);
   std::vector<TDO*> bees;
   for (int i = 0; i < 5; ++i) {
     TDO& b = w.makeBee(static_cast<float>(i) - 2, 120, 0);
@@ -156,7 +156,7 @@ TEST(Bees, EveryHoveringBeeTakesTwoEvenFromTheCloud) {
   TDO& cloud = w.makeCloud();
   cloud.x = 0;
   cloud.z = 0;
-  std::shared_ptr<TDO> colour = TDO::New(w.g);
+  TRef<TDO> colour = TDO::New(w.g);
   colour->colourMe(w.g, 2);
   colour->x = 5;
   colour->y = 300;
@@ -169,9 +169,9 @@ TEST(Bees, EveryHoveringBeeTakesTwoEvenFromTheCloud) {
 
 TEST(Bees, SeedsDropEveryThreeHundredBeeUpdates) {
   TWorld w(21);
-  std::vector<std::shared_ptr<TDO>> bees;
+  std::vector<TRef<TDO>> bees;
   for (int colour : {0, 3, 6}) {
-    std::shared_ptr<TDO> b = TDO::New(w.g);
+    TRef<TDO> b = TDO::New(w.g);
     if (colour == 0) {
       b->queenMe(w.g);
     } else {
@@ -228,7 +228,7 @@ TEST(Bees, OneUpdateDrawsInTheOrderRetargetHoverSeedJitter) {
   for (const TCase& c : cases) {
     for (int32_t seed = 1; seed <= 12; ++seed) {
       TWorld w(seed);
-      std::shared_ptr<TDO> f = w.makeFlower(0, 1000);  // same x, far in z
+      TRef<TDO> f = w.makeFlower(0, 1000);  // same x, far in z
       TDO& b = w.makeBee(0, 100, 0);
       if (c.steering) {
         b.following = 1;

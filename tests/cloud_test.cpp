@@ -156,7 +156,7 @@ TEST(Planting, AHeldButtonPlantsEveryTwentyFramesUnderTheCloud) {
     w.plantingFrame(held, 17);
     if (w.g.TDO_list.size() == before) continue;
     plantedIn.push_back(frame);
-    std::shared_ptr<TDO> f = w.g.TDO_list.ref(w.g.TDO_list.size() - 1);
+    TRef<TDO> f = w.g.TDO_list.ref(w.g.TDO_list.size() - 1);
     EXPECT_EQ(f->kind, KINDFLOWER) << "frame " << frame;
     EXPECT_EQ(f->x, cloud.x) << "frame " << frame;
     EXPECT_EQ(f->z, cloud.z) << "frame " << frame;

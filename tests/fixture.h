@@ -40,7 +40,7 @@ struct TWorld {
 
   // Makes an object with New, then gives it a kind and a place by hand.
   TDO& place(int32_t kind, float x, float y, float z) {
-    std::shared_ptr<TDO> o = TDO::New(g);
+    TRef<TDO> o = TDO::New(g);
     o->kind = kind;
     o->x = x;
     o->y = y;
@@ -52,8 +52,8 @@ struct TWorld {
   TDO& makeBee(float x, float y, float z) { return place(KINDBEE, x, y, z); }
 
   // A flower planted at (x, 0, z); it becomes currentFollowTDO.
-  std::shared_ptr<TDO> makeFlower(float x, float z) {
-    std::shared_ptr<TDO> f = TDO::New(g);
+  TRef<TDO> makeFlower(float x, float z) {
+    TRef<TDO> f = TDO::New(g);
     f->flowerMe(g);
     f->x = x;
     f->z = z;

@@ -14,10 +14,16 @@
 
 namespace {
 
-struct TKeyed {
-  float z;
-  int id;
+struct TKeyed : TShared {
+  float z = 0;
+  int id = 0;
 };
+TRef<TKeyed> keyed(float z, int id) {
+  TRef<TKeyed> k = makeShared<TKeyed>();
+  k->z = z;
+  k->id = id;
+  return k;
+}
 struct TKeyedOrder {
   static float key(const TKeyed& k) { return k.z; }
   static bool swaps(float left, float right) { return !(right >= left); }
@@ -32,11 +38,11 @@ std::vector<int> sortedIds(const std::vector<float>& zs, size_t made) {
   TObjectList<TKeyed, TKeyedOrder> list;
   list.checking = true;
   const size_t old = zs.size() - made;
-  for (size_t i = 0; i < old; ++i) list.append(std::make_shared<TKeyed>(TKeyed{0, static_cast<int>(i)}));
+  for (size_t i = 0; i < old; ++i) list.append(keyed(0, static_cast<int>(i)));
   list.sort();
   list.walk([&](TKeyed& k, size_t) { k.z = zs[static_cast<size_t>(k.id)]; });
   for (size_t i = old; i < zs.size(); ++i) {
-    list.append(std::make_shared<TKeyed>(TKeyed{zs[i], static_cast<int>(i)}));
+    list.append(keyed(zs[i], static_cast<int>(i)));
   }
   list.sort();
   std::vector<int> ids;

@@ -39,8 +39,8 @@ std::string cells(const std::vector<int32_t>& v) {
 
 // A plant of the given type, made as a landing seed makes one; the type the
 // draw gave is replaced so that each type can be checked.
-std::shared_ptr<TDO> makePlant(TWorld& w, const TPlantType& type, int32_t seedType = 0) {
-  std::shared_ptr<TDO> plant = TDO::New(w.g);
+TRef<TDO> makePlant(TWorld& w, const TPlantType& type, int32_t seedType = 0) {
+  TRef<TDO> plant = TDO::New(w.g);
   plant->foliageMe(w.g, seedType);
   plant->maxFrame = type.maxFrame;
   return plant;
@@ -50,7 +50,7 @@ std::shared_ptr<TDO> makePlant(TWorld& w, const TPlantType& type, int32_t seedTy
 
 TEST(Flowers, GrowthCellsByUpdate) {
   TWorld w;
-  std::shared_ptr<TDO> f = w.makeFlower(0, 0);
+  TRef<TDO> f = w.makeFlower(0, 0);
   const std::pair<int, int32_t> expected[] = {{1, 0},  {5, 0},  {6, 1},  {11, 1},  {12, 2},
                                               {35, 5}, {36, 6}, {41, 6}, {42, 7}, {1599, 7}};
   int update = 0;
@@ -66,7 +66,7 @@ TEST(Flowers, GrowthCellsByUpdate) {
 
 TEST(Flowers, WithoutBeesAFlowerWiltsIn1600AndIsMarked29Later) {
   TWorld w;
-  std::shared_ptr<TDO> f = w.makeFlower(0, 0);
+  TRef<TDO> f = w.makeFlower(0, 0);
   struct {
     int wiltsAt = 0, markedAt = 0;
     std::vector<int32_t> wiltCells;
@@ -87,7 +87,7 @@ TEST(Flowers, WithoutBeesAFlowerWiltsIn1600AndIsMarked29Later) {
 
 TEST(Flowers, WiltingStartsAtTheFullHeadWhateverTheGrowth) {
   TWorld w;
-  std::shared_ptr<TDO> f = w.makeFlower(0, 0);
+  TRef<TDO> f = w.makeFlower(0, 0);
   for (int i = 0; i < 10; ++i) updateFlower(w.g, *f, f);
   ASSERT_EQ(f->frame, 1);
   f->lifeTimer = -500;  // bees drove it far below 0
@@ -108,7 +108,7 @@ TEST(Flowers, BeesShortenALifeByTwoEachPerFrame) {
     const int32_t seed = 17;
     TWorld w(seed);
     w.p.record = false;
-    std::shared_ptr<TDO> f = w.makeFlower(0, -2000);
+    TRef<TDO> f = w.makeFlower(0, -2000);
     // Bees hover right over the flower; their z puts them before or after it
     // in the walk, and they are put back there before every frame.
     const float beeZ = c.beesFirst ? -2001.0f : -1999.0f;
@@ -139,8 +139,8 @@ TEST(Flowers, TheTargetDrawComesInEveryUpdateEvenTheMarkingOne) {
     return r.integer(200, 1) == 1;
   });
   TWorld w;
-  std::shared_ptr<TDO> f = w.makeFlower(0, 0);
-  std::shared_ptr<TDO> other = w.makeFlower(100, 100);
+  TRef<TDO> f = w.makeFlower(0, 0);
+  TRef<TDO> other = w.makeFlower(100, 100);
   w.p.seedRnd(seed);
   TRandom mirror;
   mirror.seed(seed);
@@ -175,7 +175,7 @@ TEST(Seeds, DropsFromSeveralHeightsBounceAndPlantAsPrinted) {
   };
   for (const TCase& c : cases) {
     TWorld w;
-    std::shared_ptr<TDO> s = TDO::New(w.g);
+    TRef<TDO> s = TDO::New(w.g);
     s->seedMe(w.g);
     s->x = 123.5f;
     s->z = -456.25f;
@@ -228,7 +228,7 @@ TEST(Seeds, ASeedReachingExactlyZeroAtExactlyMinusThreePlants) {
   };
   for (const TCase& c : {TCase{before, true}, TCase{faster, false}}) {
     TWorld w;
-    std::shared_ptr<TDO> s = TDO::New(w.g);
+    TRef<TDO> s = TDO::New(w.g);
     s->seedMe(w.g);
     s->yv = c.yv;
     s->y = -((c.yv - 1.0f) * 0.98f);  // reaches y 0 exactly
@@ -242,7 +242,7 @@ TEST(Seeds, ASeedReachingExactlyZeroAtExactlyMinusThreePlants) {
 TEST(Plants, GrowthAndWiltingCellsOfEachType) {
   for (const TPlantType& type : PLANT_TYPES) {
     TWorld w;
-    std::shared_ptr<TDO> plant = makePlant(w, type);
+    TRef<TDO> plant = makePlant(w, type);
     int grownAt = 0;
     for (int update = 1; update <= 200; ++update) {
       updatePlant(w.g, *plant);
@@ -267,7 +267,7 @@ TEST(Plants, GrowthAndWiltingCellsOfEachType) {
 TEST(Plants, ALongLifeKeepsItsCellsAndItsCountInRange) {
   for (const TPlantType& type : PLANT_TYPES) {
     TWorld w;
-    std::shared_ptr<TDO> plant = makePlant(w, type);
+    TRef<TDO> plant = makePlant(w, type);
     // Several hours of frames; the growth count must not run away.
     for (int update = 1; update <= 1'000'000; ++update) updatePlant(w.g, *plant);
     EXPECT_EQ(plant->frame, type.maxFrame) << type.name;
@@ -292,7 +292,7 @@ TEST(Plants, ALongLifeKeepsItsCellsAndItsCountInRange) {
 TEST(Plants, EachCountOverTheCapSetsOnePlantWilting) {
   for (int32_t count : {1000, 1001, 1002}) {
     TWorld w;
-    std::vector<std::shared_ptr<TDO>> plants;
+    std::vector<TRef<TDO>> plants;
     for (int i = 0; i < 4; ++i) {
       plants.push_back(makePlant(w, PLANT_TYPES[2]));
       plants.back()->z = static_cast<float>(-1000 + i);  // the walk's order
@@ -314,9 +314,9 @@ TEST(Plants, APlantMadeInTheWalkIsTheNextOneTheCapReaches) {
   // A seed lands while the count stands at 1000, and no plant comes after it
   // in the walk: its own plant, walked later in the same frame, wilts at once.
   TWorld w;
-  std::shared_ptr<TDO> old = makePlant(w, PLANT_TYPES[0]);
+  TRef<TDO> old = makePlant(w, PLANT_TYPES[0]);
   old->z = -2000;  // walked before the seed
-  std::shared_ptr<TDO> s = TDO::New(w.g);
+  TRef<TDO> s = TDO::New(w.g);
   s->seedMe(w.g);
   s->y = 0.5f;  // lands slowly in its next update
   s->z = -1000;
@@ -334,7 +334,7 @@ TEST(Plants, APlantMadeInTheWalkIsTheNextOneTheCapReaches) {
 
 TEST(Plants, AWiltingPlantIsRestartedAtThirty) {
   TWorld w;
-  std::shared_ptr<TDO> plant = makePlant(w, PLANT_TYPES[1]);
+  TRef<TDO> plant = makePlant(w, PLANT_TYPES[1]);
   for (int i = 0; i < 100; ++i) updatePlant(w.g, *plant);
   w.g.foliageCount = 1001;
   for (int i = 0; i < 20; ++i) updatePlant(w.g, *plant);
@@ -352,7 +352,7 @@ TEST(Plants, AWitheredPlantSproutsAgainWithinTwoThousandAsSeedTypeZero) {
   TWorld w(seed);
   int sprouts = 0;
   for (int i = 0; i < 300; ++i) {
-    std::shared_ptr<TDO> plant = makePlant(w, PLANT_TYPES[i % 3], 5);
+    TRef<TDO> plant = makePlant(w, PLANT_TYPES[i % 3], 5);
     plant->x = 1000.5f;
     plant->z = -3000.25f;
     w.g.foliageCount = 1001;

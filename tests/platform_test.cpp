@@ -51,9 +51,9 @@ TEST(Random, SeedThatWouldStickIsMapped) {
 }
 
 namespace {
-struct TItem {
-  float z;
-  int id;
+struct TItem : TShared {
+  float z = 0;
+  int id = 0;
   bool gone = false;
 };
 struct TItemOrder {
@@ -63,7 +63,12 @@ struct TItemOrder {
 };
 using TList = TObjectList<TItem, TItemOrder>;
 
-std::shared_ptr<TItem> item(float z, int id) { return std::make_shared<TItem>(TItem{z, id}); }
+TRef<TItem> item(float z, int id) {
+  TRef<TItem> it = makeShared<TItem>();
+  it->z = z;
+  it->id = id;
+  return it;
+}
 
 TList listOf(const std::vector<float>& zs) {
   TList list;
@@ -93,7 +98,7 @@ TEST(ObjectList, WalkVisitsAppendsExceptWhileHandlingTheLast) {
 
 TEST(ObjectList, RemovalLeavesDroppedObjectsAliveWhileReferenced) {
   TList list = listOf({0, 1, 2});
-  std::shared_ptr<TItem> held = list.ref(1);
+  TRef<TItem> held = list.ref(1);
   list.walk([](TItem& it, size_t) { it.gone = it.id == 1; });
   list.removeLeaving();
   EXPECT_EQ(ids(list), (std::vector<int>{0, 2}));
@@ -119,7 +124,7 @@ TEST(ObjectList, SortAndRemovalSeeChangesMadeInVisitsAndToNewObjects) {
   });
   list.removeLeaving();
   EXPECT_EQ(ids(list), (std::vector<int>{0, 2, 3}));
-  std::shared_ptr<TItem> late = item(0, 5);
+  TRef<TItem> late = item(0, 5);
   list.append(late);
   late->z = 27;  // made after the walk, as planting does
   list.sort();

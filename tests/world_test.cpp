@@ -37,7 +37,7 @@ TEST(New, DrawsXThenYThenZAndAppendsAPlainBee) {
   TRandom r;
   r.seed(77);
   for (size_t i = 0; i < 3; ++i) {
-    std::shared_ptr<TDO> o = TDO::New(w.g);
+    TRef<TDO> o = TDO::New(w.g);
     const float x = static_cast<float>(r.real(-5000, 5000));
     const float y = static_cast<float>(r.real(10, 200));
     const float z = static_cast<float>(r.real(-5000, 5000));
@@ -63,7 +63,7 @@ TEST(RoleSetters, FlowerMeTakesOneOfFourLooksAndBecomesTheTarget) {
                                     &TGame::flower4};
   for (int32_t draw = 0; draw < 4; ++draw) {
     TWorld w(seedFor(3, 0, 3, draw));
-    std::shared_ptr<TDO> o = TDO::New(w.g);
+    TRef<TDO> o = TDO::New(w.g);
     const float x = o->x, z = o->z;
     o->flowerMe(w.g);
     EXPECT_EQ(o->image, w.g.*looks[draw]) << "draw " << draw << ": got " << o->image->name;
@@ -92,7 +92,7 @@ TEST(RoleSetters, FoliageMeCountsThenDrawsTreeBushOrGrass) {
   for (const TCase& c : cases) {
     TWorld w(seedFor(3, 0, 10, c.draw));
     w.g.foliageCount = 41;
-    std::shared_ptr<TDO> o = TDO::New(w.g);
+    TRef<TDO> o = TDO::New(w.g);
     o->foliageMe(w.g, 5);
     EXPECT_EQ(o->image, w.g.*c.image) << "draw " << c.draw << ": got " << o->image->name;
     EXPECT_EQ(o->maxFrame, c.maxFrame) << "draw " << c.draw;
@@ -107,7 +107,7 @@ TEST(RoleSetters, FoliageMeCountsThenDrawsTreeBushOrGrass) {
 
 TEST(RoleSetters, CloudColourQueenAndSeed) {
   TWorld w;
-  std::shared_ptr<TDO> cloud = TDO::New(w.g);
+  TRef<TDO> cloud = TDO::New(w.g);
   const float x = cloud->x, z = cloud->z;
   cloud->cloudMe(w.g);
   EXPECT_EQ(cloud->image, w.g.cloudimage);
@@ -119,20 +119,20 @@ TEST(RoleSetters, CloudColourQueenAndSeed) {
 
   const std::pair<int32_t, int32_t> colours[] = {{1, 1}, {4, 4}, {6, 6}, {7, 6}, {100, 6}};
   for (auto [n, cell] : colours) {
-    std::shared_ptr<TDO> b = TDO::New(w.g);
+    TRef<TDO> b = TDO::New(w.g);
     b->colourMe(w.g, n);
     EXPECT_EQ(b->frame, cell) << "colourMe(" << n << ")";
     EXPECT_EQ(b->image, w.g.bee) << "colourMe(" << n << ")";
     EXPECT_EQ(b->kind, KINDBEE) << "colourMe(" << n << ")";
   }
 
-  std::shared_ptr<TDO> queen = TDO::New(w.g);
+  TRef<TDO> queen = TDO::New(w.g);
   queen->queenMe(w.g);
   EXPECT_EQ(queen->image, w.g.bee2);
   EXPECT_EQ(queen->frame, 0);
   EXPECT_EQ(queen->kind, KINDBEE);
 
-  std::shared_ptr<TDO> seed = TDO::New(w.g);
+  TRef<TDO> seed = TDO::New(w.g);
   const float y = seed->y;
   seed->seedMe(w.g);
   EXPECT_EQ(seed->image, w.g.seed);
@@ -152,7 +152,7 @@ TEST(Milestones, PlantCountsBringColouredBeesAndTheQueenAfterThePlant) {
     TWorld w;
     w.makeCloud();
     w.g.foliageCount = c.count - 1;
-    std::shared_ptr<TDO> plant = TDO::New(w.g);
+    TRef<TDO> plant = TDO::New(w.g);
     plant->foliageMe(w.g, 0);
     ASSERT_EQ(w.g.foliageCount, c.count);
     const size_t expected = c.bee < 0 ? 2 : 3;
@@ -197,7 +197,7 @@ TEST(Milestones, TheBeeIsPlacedBeforeThePlantTypeIsDrawn) {
   const float y = static_cast<float>(r.real(10, 200));
   const float z = static_cast<float>(r.real(-5000, 5000));
   const int32_t type = r.integer(0, 10);
-  std::shared_ptr<TDO> plant = TDO::New(w.g);
+  TRef<TDO> plant = TDO::New(w.g);
   plant->foliageMe(w.g, 0);
   const TDO& b = *w.g.TDO_list.at(2);
   EXPECT_EQ(b.x, x);
@@ -291,33 +291,37 @@ TEST(WorldStep, ObjectMadeWhileTheLastIsHandledWaitsAFrame) {
 
 TEST(WorldStep, MarkedObjectIsDrawnThenDroppedAndLivesWhileReferenced) {
   TWorld w;
-  std::weak_ptr<TDO> held, lone;
+  TBlockPool& pool = TRef<TDO>::pool();
   TDO& holder = w.place(KIND_STILL, 0, 0, -500);
+  const TDO* held = nullptr;
   {
     // Two seeds about to land: each marks itself in its update.
-    std::shared_ptr<TDO> a = TDO::New(w.g);
+    TRef<TDO> a = TDO::New(w.g);
     a->seedMe(w.g);
     a->y = 0.5f;
     a->z = -1000;
-    std::shared_ptr<TDO> b = TDO::New(w.g);
+    TRef<TDO> b = TDO::New(w.g);
     b->seedMe(w.g);
     b->y = 0.5f;
     b->z = -900;
     holder.followTDO = a;
-    held = a;
-    lone = b;
+    held = a.get();
   }
+  const size_t live = pool.inUse();
   w.step();
   EXPECT_EQ(w.p.callsOf(TOp::DrawCell).at(0).image->name, SEED) << "still drawn when marked";
   EXPECT_EQ(w.p.callsOf(TOp::DrawCell).at(1).image->name, SEED) << "still drawn when marked";
   for (size_t i = 0; i < w.g.TDO_list.size(); ++i) {
     EXPECT_NE(w.g.TDO_list.at(i)->kind, KINDSEED) << "a marked seed stayed in the list";
   }
-  ASSERT_FALSE(held.expired()) << "freed while another object names it";
-  EXPECT_EQ(held.lock()->killMe, 1);
-  EXPECT_TRUE(lone.expired()) << "nothing else names it";
+  // Landing made two plants; of the two seeds, only the one nothing else
+  // names was freed.
+  EXPECT_EQ(pool.inUse(), live + 2 - 1) << "objects live after the step, of " << live << " before";
+  ASSERT_EQ(holder.followTDO.get(), held);
+  EXPECT_EQ(holder.followTDO.use_count(), 1);
+  EXPECT_EQ(holder.followTDO->killMe, 1);
   holder.followTDO.reset();
-  EXPECT_TRUE(held.expired());
+  EXPECT_EQ(pool.inUse(), live + 2 - 2) << "freed when the last reference went";
 }
 
 TEST(WorldStep, UnknownKindIsDrawnButNotUpdated) {

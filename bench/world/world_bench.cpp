@@ -59,7 +59,7 @@ struct TBenchWorld {
     while (g.TDO_list.size() < objects) {
       const size_t add = std::min(batch, objects - g.TDO_list.size());
       for (size_t i = 0; i < add; ++i) {
-        std::shared_ptr<TDO> o = TDO::New(g);
+        TRef<TDO> o = TDO::New(g);
         if (i % 100 < FLOWERS_PER_HUNDRED) {
           o->flowerMe(g);
         } else {
