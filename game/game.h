@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "object_list.h"
@@ -90,9 +89,9 @@ struct TGame {
 
   TPlatform& platform;
 
-  TObjectList<TDO, TDOOrder> TDO_list;               // every live world object
-  TRef<TDO> currentFollowTDO;   // where re-targeting bees head
-  std::vector<TChannel> c;                 // the planting sound's ring of channels
+  TObjectList<TDO, TDOOrder> TDO_list;  // every live world object
+  TRef<TDO> currentFollowTDO;           // where re-targeting bees head
+  std::vector<TChannel> c;              // the planting sound's ring of channels
 
   TImage* bee = nullptr;         // 7 cells: plain bee, coloured bees 1 to 6
   TImage* bee2 = nullptr;        // the queen

@@ -3,10 +3,10 @@
 //
 // Held as contiguous slots, each a counted reference (a plain pointer, so that
 // slots move as bytes) together with what the list needs to order and drop
-// its object: the object's sort key and whether
-// it is leaving. The walk refreshes both right after it hands an object
-// over, so the sort and the removal read only the list's own slots, one
-// after another, and never the objects scattered across memory. That holds
+// its object: the object's sort key and whether it is leaving. The walk
+// refreshes both right after it hands an object over, so the sort and the
+// removal read only the list's own slots, one after another, and never the
+// objects scattered across memory. That holds
 // as long as an object's key and leaving flag change only before a walk
 // first reaches it or while a walk hands it over (objects that move and drop
 // only in their own update do that); `checking` verifies it at every sort
@@ -30,7 +30,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
