@@ -14,7 +14,8 @@
 // the sort, the kind updates, the drawing step, the removal. Counters:
 // ns_per_object, and for the world: objects, plants, wilting (plants in the
 // foliage cap's chains), in_front (objects in front of the camera), and
-// bytes_per_object (heap bytes the world holds, per object).
+// bytes_per_object (the heap and object-pool bytes the world holds, per
+// object).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
