@@ -150,11 +150,10 @@ void planting(TGame& g);
 // Kind updates, run by the world step right before each object is drawn.
 void updateCloud(TGame& g, TDO& o);
 void updateBee(TGame& g, TDO& o);
-void updateFlower(TGame& g, TDO& o, const TRef<TDO>& self);
+void updateFlower(TGame& g, TDO& o);
 void updateSeed(TGame& g, TDO& o);
 void updatePlant(TGame& g, TDO& o);
-// The kind update that the object's kind selects (none for an unknown kind);
-// `index` is the object's place in TDO_list.
-void updateKind(TGame& g, TDO& o, size_t index);
+// The kind update that the object's kind selects (none for an unknown kind).
+void updateKind(TGame& g, TDO& o);
 // Drawing step: projection through the camera, facing, one cell drawn.
 void drawStep(TGame& g, TDO& o);

@@ -27,7 +27,7 @@ int32_t wiltCell(int32_t deathCounter, double lastCell) {
 
 }  // namespace
 
-void updateFlower(TGame& g, TDO& o, const TRef<TDO>& self) {
+void updateFlower(TGame& g, TDO& o) {
   if (o.lifeTimer > 0) o.lifeTimer -= 1;
   if (o.lifeTimer <= 0 && o.deathCounter <= 0) o.deathCounter = WILT_UPDATES;
   if (o.deathCounter > 0) {
@@ -42,7 +42,7 @@ void updateFlower(TGame& g, TDO& o, const TRef<TDO>& self) {
     o.spawnTimer += 1;
     o.frame = std::min(FLOWER_LAST_CELL, o.spawnTimer / GROWTH_STEP);
   }
-  if (g.platform.rand(TARGET_CHANCE, 1) == 1) g.currentFollowTDO = self;
+  if (g.platform.rand(TARGET_CHANCE, 1) == 1) g.currentFollowTDO = TRef<TDO>(&o);
 }
 
 void updateSeed(TGame& g, TDO& o) {

@@ -14,8 +14,8 @@ void TDO::render(TGame& g) {
   // drawing order: far objects first.
   g.TDO_list.sort();
 
-  g.TDO_list.walk([&g](TDO& o, size_t index) {
-    updateKind(g, o, index);
+  g.TDO_list.walk([&g](TDO& o) {
+    updateKind(g, o);
     drawStep(g, o);
   });
 
@@ -24,11 +24,11 @@ void TDO::render(TGame& g) {
   g.TDO_list.removeLeaving();
 }
 
-void updateKind(TGame& g, TDO& o, size_t index) {
+void updateKind(TGame& g, TDO& o) {
   switch (o.kind) {
     case KINDCLOUD: updateCloud(g, o); break;
     case KINDBEE: updateBee(g, o); break;
-    case KINDFLOWER: updateFlower(g, o, g.TDO_list.ref(index)); break;
+    case KINDFLOWER: updateFlower(g, o); break;
     case KINDFOLIAGE: updatePlant(g, o); break;
     case KINDSEED: updateSeed(g, o); break;
     default: break;  // no behaviour: drawn as it is

@@ -36,7 +36,7 @@ void TDO::flowerMe(TGame& g) {
   TImage* const looks[4] = {g.flower, g.flower2, g.flower3, g.flower4};
   image = looks[g.platform.rand(0, 3)];
   kind = KINDFLOWER;
-  g.currentFollowTDO = g.TDO_list.refTo(this);
+  g.currentFollowTDO = TRef<TDO>(this);
   y = 0;
   lifeTimer = FLOWER_LIFE;
 }

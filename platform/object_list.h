@@ -78,21 +78,13 @@ class TObjectList {
     fresh_ = sorted_ = 0;
     for (const TSlot& slot : old) Ref::adopt(slot.object);  // let go
   }
-  // The list's reference to `object`, searched from the end: an object just
-  // appended is found at once. Empty when the list does not hold it.
-  Ref refTo(const T* object) const {
-    for (size_t i = slots_.size(); i-- > 0;) {
-      if (slots_[i].object == object) return Ref(slots_[i].object);
-    }
-    return {};
-  }
   void reserve(size_t n) { slots_.reserve(n); }
   // To be called after changing an object's key or leaving flag outside a
   // walk's visit: the next sort and removal read every object again.
   void objectsChanged() { fresh_ = 0; }
 
-  // Forward walk. `visit(T&, index)` may append to this list. An entry that
-  // holds no object is skipped.
+  // Forward walk. `visit(T&)` may append to this list. An entry that holds
+  // no object is skipped.
   template <typename Visit>
   void walk(Visit&& visit) {
     if (slots_.empty()) return;
@@ -102,7 +94,7 @@ class TObjectList {
       fetchAhead(i);
       T* object = slots_[i].object;  // stays valid: the list holds it
       const bool hasNext = i + 1 < slots_.size();
-      if (object) visit(*object, i);
+      if (object) visit(*object);
       note(slots_[i]);  // after the visit: it may have moved the slots
       if (!hasNext) break;
     }

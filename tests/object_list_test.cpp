@@ -40,7 +40,7 @@ std::vector<int> sortedIds(const std::vector<float>& zs, size_t made) {
   const size_t old = zs.size() - made;
   for (size_t i = 0; i < old; ++i) list.append(keyed(0, static_cast<int>(i)));
   list.sort();
-  list.walk([&](TKeyed& k, size_t) { k.z = zs[static_cast<size_t>(k.id)]; });
+  list.walk([&](TKeyed& k) { k.z = zs[static_cast<size_t>(k.id)]; });
   for (size_t i = old; i < zs.size(); ++i) {
     list.append(keyed(zs[i], static_cast<int>(i)));
   }

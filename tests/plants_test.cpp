@@ -56,7 +56,7 @@ TEST(Flowers, GrowthCellsByUpdate) {
   int update = 0;
   for (auto [at, cell] : expected) {
     while (update < at) {
-      updateFlower(w.g, *f, f);
+      updateFlower(w.g, *f);
       ++update;
     }
     EXPECT_EQ(f->frame, cell) << "flower cell in update " << at;
@@ -72,7 +72,7 @@ TEST(Flowers, WithoutBeesAFlowerWiltsIn1600AndIsMarked29Later) {
     std::vector<int32_t> wiltCells;
   } life;
   for (int update = 1; update <= 2000 && !f->killMe; ++update) {
-    updateFlower(w.g, *f, f);
+    updateFlower(w.g, *f);
     if (f->deathCounter > 0 || f->killMe) {
       if (life.wiltsAt == 0) life.wiltsAt = update;
       life.wiltCells.push_back(f->frame);
@@ -88,10 +88,10 @@ TEST(Flowers, WithoutBeesAFlowerWiltsIn1600AndIsMarked29Later) {
 TEST(Flowers, WiltingStartsAtTheFullHeadWhateverTheGrowth) {
   TWorld w;
   TRef<TDO> f = w.makeFlower(0, 0);
-  for (int i = 0; i < 10; ++i) updateFlower(w.g, *f, f);
+  for (int i = 0; i < 10; ++i) updateFlower(w.g, *f);
   ASSERT_EQ(f->frame, 1);
   f->lifeTimer = -500;  // bees drove it far below 0
-  updateFlower(w.g, *f, f);
+  updateFlower(w.g, *f);
   EXPECT_EQ(f->frame, 6) << "a growing flower jumps up to cell 6";
   EXPECT_EQ(f->deathCounter, 29);
 }
@@ -146,7 +146,7 @@ TEST(Flowers, TheTargetDrawComesInEveryUpdateEvenTheMarkingOne) {
   mirror.seed(seed);
   for (int update = 1; update <= 1629; ++update) {
     w.g.currentFollowTDO = other;
-    updateFlower(w.g, *f, f);
+    updateFlower(w.g, *f);
     const bool picked = mirror.integer(200, 1) == 1;
     ASSERT_EQ(w.p.random().peek(), mirror.peek()) << "update " << update << ", seed " << seed;
     ASSERT_EQ(w.g.currentFollowTDO == f, picked) << "update " << update << ", seed " << seed;

@@ -87,7 +87,7 @@ std::vector<int> ids(const TList& list) {
 TEST(ObjectList, WalkVisitsAppendsExceptWhileHandlingTheLast) {
   TList list = listOf({0, 1, 2});
   std::vector<int> visited;
-  list.walk([&](TItem& it, size_t) {
+  list.walk([&](TItem& it) {
     visited.push_back(it.id);
     if (it.id == 1) list.append(item(0, 10));  // mid-walk
     if (it.id == 10) list.append(item(0, 11));  // while last
@@ -99,7 +99,7 @@ TEST(ObjectList, WalkVisitsAppendsExceptWhileHandlingTheLast) {
 TEST(ObjectList, RemovalLeavesDroppedObjectsAliveWhileReferenced) {
   TList list = listOf({0, 1, 2});
   TRef<TItem> held = list.ref(1);
-  list.walk([](TItem& it, size_t) { it.gone = it.id == 1; });
+  list.walk([](TItem& it) { it.gone = it.id == 1; });
   list.removeLeaving();
   EXPECT_EQ(ids(list), (std::vector<int>{0, 2}));
   EXPECT_EQ(held.use_count(), 1);
@@ -112,7 +112,7 @@ TEST(ObjectList, RemovalLeavesDroppedObjectsAliveWhileReferenced) {
 TEST(ObjectList, SortAndRemovalSeeChangesMadeInVisitsAndToNewObjects) {
   TList list = listOf({10, 20, 30});
   list.sort();
-  list.walk([&](TItem& it, size_t) {
+  list.walk([&](TItem& it) {
     if (it.id == 0) it.z = 25;                 // moves behind id 1
     if (it.id == 1) it.gone = true;            // leaves
     if (it.id == 2) {                          // the last: makes two, set after appending
@@ -135,7 +135,7 @@ TEST(ObjectList, CheckingCatchesAKeyOrFlagChangedOutsideAVisit) {
   for (bool key : {true, false}) {
     TList list = listOf({1, 2, 3});
     list.sort();
-    list.walk([](TItem&, size_t) {});
+    list.walk([](TItem&) {});
     if (key) {
       list.at(0)->z = 9;
       EXPECT_THROW(list.sort(), std::logic_error) << "key changed";

@@ -108,12 +108,12 @@ TStageTimes splitFrame(TGame& g) {
   g.TDO_list.sort();
   t.sort = seconds(start);
   start = now();
-  g.TDO_list.walk([&g](TDO& o, size_t index) {
-    updateKind(g, o, index);
+  g.TDO_list.walk([&g](TDO& o) {
+    updateKind(g, o);
   });
   t.update = seconds(start);
   start = now();
-  g.TDO_list.walk([&g](TDO& o, size_t) { drawStep(g, o); });
+  g.TDO_list.walk([&g](TDO& o) { drawStep(g, o); });
   t.draw = seconds(start);
   start = now();
   g.TDO_list.removeLeaving();
@@ -186,7 +186,7 @@ void BM_Touch(benchmark::State& state) {
   for (auto _ : state) {
     const double start = now();
     float sum = 0;
-    w.replay.g.TDO_list.walk([&sum](TDO& o, size_t) { sum += o.z; });
+    w.replay.g.TDO_list.walk([&sum](TDO& o) { sum += o.z; });
     benchmark::DoNotOptimize(sum);
     const double s = seconds(start);
     state.SetIterationTime(s);
