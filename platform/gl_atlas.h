@@ -31,7 +31,8 @@ class TAtlas {
   // than wide, up to maxWidth x maxHeight (texels, multiples of ALIGN);
   // cells placed before keep their texels.
   static constexpr int START_WIDTH = 512;
-  explicit TAtlas(int maxWidth = 2048, int maxHeight = 8192);
+  static constexpr int MAX_WIDTH = 2048, MAX_HEIGHT = 8192;
+  explicit TAtlas(int maxWidth = MAX_WIDTH, int maxHeight = MAX_HEIGHT);
 
   // Copies one cell of a picture (straight RGBA) into a slot of its own and
   // stores it premultiplied by its alpha. Throws TPlatformError naming `name`

@@ -54,12 +54,10 @@ void loadGlFunctions() {
     throw TPlatformError("OpenGL framebuffer objects are needed; " + version.text +
                          " has none");
   }
-  need(gl.ActiveTexture, {"glActiveTexture"});
   need(gl.GenBuffers, {"glGenBuffers"});
   need(gl.DeleteBuffers, {"glDeleteBuffers"});
   need(gl.BindBuffer, {"glBindBuffer"});
   need(gl.BufferData, {"glBufferData"});
-  need(gl.BufferSubData, {"glBufferSubData"});
   need(gl.CreateShader, {"glCreateShader"});
   need(gl.DeleteShader, {"glDeleteShader"});
   need(gl.ShaderSource, {"glShaderSource"});

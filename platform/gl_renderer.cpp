@@ -12,7 +12,6 @@
 namespace {
 
 constexpr GLuint AT_POSITION = 0, AT_TEXEL = 1, AT_COLOUR = 2, AT_CORNER = 0;
-constexpr int ATLAS_MAX_WIDTH = 2048, ATLAS_MAX_HEIGHT = 8192;
 constexpr int MIN_INDEX_QUADS = 4096;
 
 // Texture and colour are premultiplied here, so blending is (1, 1 - src alpha):
@@ -113,7 +112,7 @@ void setSampling(GLenum minFilter, GLenum magFilter) {
 }  // namespace
 
 struct TGlRenderer::TAtlasTexture {
-  TAtlas atlas{ATLAS_MAX_WIDTH, ATLAS_MAX_HEIGHT};
+  TAtlas atlas;
   GLuint texture = 0;
   uint32_t uploaded = 0;  // the atlas version in the texture; 0: none
 };
@@ -124,8 +123,16 @@ TGlRenderer::~TGlRenderer() = default;  // the context goes with the window; clo
 
 TAtlas& TGlRenderer::atlas(int kind) {
   auto& slot = atlases_[static_cast<size_t>(kind) % KINDS];
-  if (!slot) slot = std::make_unique<TAtlasTexture>();
+  if (!slot) {
+    slot = std::make_unique<TAtlasTexture>();
+    if (open_) fitToDriver(slot->atlas);
+  }
   return slot->atlas;
+}
+
+void TGlRenderer::fitToDriver(TAtlas& atlas) const {
+  atlas.setMaxSize(std::min(TAtlas::MAX_WIDTH, maxTextureSize_),
+                   std::min(TAtlas::MAX_HEIGHT, maxTextureSize_));
 }
 
 void TGlRenderer::open(int pictureW, int pictureH) {
@@ -180,10 +187,7 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   glClearColor(0, 0, 0, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   for (auto& slot : atlases_) {
-    if (slot) {
-      slot->atlas.setMaxSize(std::min(ATLAS_MAX_WIDTH, maxTextureSize_),
-                             std::min(ATLAS_MAX_HEIGHT, maxTextureSize_));
-    }
+    if (slot) fitToDriver(slot->atlas);
   }
   open_ = true;
 }

@@ -44,14 +44,14 @@ class TGlRenderer {
   TGlRenderer& operator=(const TGlRenderer&) = delete;
 
   // The atlas of one sampling kind; usable before open() (loads come first
-  // in tests), uploaded at the first draw that needs it.
+  // in tests), uploaded at the first draw that needs it. No atlas grows past
+  // the driver's largest texture once the renderer is open.
   TAtlas& atlas(int kind);
 
   // Makes the OpenGL objects in the current context (OpenGL 2.1 or later,
   // functions loaded). Throws TPlatformError when something is missing.
   void open(int pictureW, int pictureH);
   void close();  // frees the OpenGL objects; the atlases stay
-  bool isOpen() const { return open_; }
 
   void clear(uint8_t r, uint8_t g, uint8_t b);  // drops what is queued
   void setAlphaBlend(bool on);                   // src*a + dst*(1-a), or replace
@@ -88,6 +88,7 @@ class TGlRenderer {
   void changeBatch(int kind);  // another atlas, or more room
   void upload(TAtlasTexture& texture, int kind);
   void fitIndices(int quads);  // the index buffer covers at least this many quads
+  void fitToDriver(TAtlas& atlas) const;  // the driver's largest texture as its limit
 
   bool open_ = false;
   int pictureW_ = 0, pictureH_ = 0;

@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <functional>
 
+// The steady clock, in ns.
+int64_t steadyNs();
+
 class TFramePacer {
  public:
   using TNow = std::function<int64_t()>;           // a steady clock, ns

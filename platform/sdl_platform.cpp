@@ -20,12 +20,6 @@ constexpr int64_t FRAME_NS = 16'666'667;    // one frame at 60 Hz
 constexpr int64_t TOO_SOON_NS = 12'000'000;  // a vertical-blank swap this quick did not wait
 constexpr int64_t TOO_SOON_LIMIT = 30;       // in a row: vsync is not working after all
 
-int64_t steadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 uint8_t toByte(int value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 bool isSet(const char* name) {
@@ -66,19 +60,22 @@ TSdlPlatform::TSdlPlatform(TSdlOptions options) : options_(options) { updateColo
 TSdlPlatform::~TSdlPlatform() { shutDown(); }
 
 void TSdlPlatform::startUp() {
-  if (!videoStarted_) {
-    try {
-      startVideo();
-    } catch (const TPlatformError& error) {
-      throw TPlatformError(std::string("cannot open the display: ") + error.what());
-    }
-    videoStarted_ = true;
-    trace_.mark("video");
+  try {
+    startVideoOnce();
+  } catch (const TPlatformError& error) {
+    throw TPlatformError(std::string("cannot open the display: ") + error.what());
   }
   audioWanted_ = true;
   // The audio opens with the display, so that a program that cannot show
   // anything stops with its one message and no word about sound.
   if (window_) audio_.open();
+}
+
+void TSdlPlatform::startVideoOnce() {
+  if (videoStarted_) return;
+  startVideo();
+  videoStarted_ = true;
+  trace_.mark("video");
 }
 
 void TSdlPlatform::shutDown() {
@@ -113,8 +110,7 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
   pictureW_ = width;
   pictureH_ = height;
   try {
-    if (!videoStarted_) startVideo();
-    videoStarted_ = true;
+    startVideoOnce();
     decodeAhead();
     openWindow();
   } catch (const TPlatformError& error) {
@@ -153,20 +149,12 @@ void TSdlPlatform::openWindow() {
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
-  int w = options_.windowW, h = options_.windowH;
-  if (options_.fullscreen) {
-    flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    // Made as large as the desktop and where it is, so that the whole screen
-    // is covered even where no window manager makes the window full screen.
-    SDL_Rect desktop{0, 0, pictureW_, pictureH_};
-    SDL_GetDisplayBounds(0, &desktop);
-    x = desktop.x;
-    y = desktop.y;
-    w = desktop.w;
-    h = desktop.h;
-  }
-  window_ = SDL_CreateWindow(title_.c_str(), x, y, w, h, flags);
+  flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  // Made as large as the desktop and where it is, so that the whole screen
+  // is covered even where no window manager makes the window full screen.
+  SDL_Rect desktop{0, 0, pictureW_, pictureH_};
+  SDL_GetDisplayBounds(0, &desktop);
+  window_ = SDL_CreateWindow(title_.c_str(), desktop.x, desktop.y, desktop.w, desktop.h, flags);
   if (!window_) throw TPlatformError(std::string("no window: ") + SDL_GetError());
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) throw TPlatformError(std::string("no OpenGL context: ") + SDL_GetError());

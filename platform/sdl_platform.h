@@ -23,9 +23,7 @@
 #include "sound.h"
 
 struct TSdlOptions {
-  bool fullscreen = true;  // desktop full screen; otherwise a window of windowW x windowH
-  int windowW = 1024, windowH = 768;
-  bool paced = true;       // false: present() never waits (benchmarks, tests)
+  bool paced = true;  // false: present() never waits (benchmarks, tests)
 };
 
 class TSdlPlatform : public TPlatform {
@@ -38,15 +36,12 @@ class TSdlPlatform : public TPlatform {
   void startUp();
   // Closes the display (the desktop gets its screen back) and stops the audio.
   void shutDown();
-  void closeDisplay();
 
   // --- For tests and benchmarks -------------------------------------------------
   // The picture drawn so far in this frame (or the last one), rows from the top.
   TPixels readPicture() { return renderer_.readPicture(); }
   int drawCallsLastFrame() const { return renderer_.drawCallsLastFrame(); }
-  bool vsync() const { return vsync_; }    // presents wait for the vertical blank
   SDL_Window* window() const { return window_; }
-  TInputState& input() { return input_; }
   // Cuts a sheet from decoded pixels, as loadSheet does after decoding.
   TImage* addSheet(const std::string& name, const TPixels& pixels, int cellW, int cellH,
                    int firstCell, int cellCount);
@@ -103,6 +98,8 @@ class TSdlPlatform : public TPlatform {
     std::vector<TCellRect> cells;
   };
 
+  void startVideoOnce();  // SDL's video, unless it is running
+  void closeDisplay();
   void openWindow();
   void decodeAhead();  // starts decoding every embedded picture and sound
   bool probeVsync();
