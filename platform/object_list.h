@@ -69,7 +69,6 @@ class TObjectList {
     object.detach();  // the slot holds it now
   }
   size_t size() const { return slots_.size(); }
-  bool empty() const { return slots_.empty(); }
   T* at(size_t i) const { return slots_[i].object; }
   Ref ref(size_t i) const { return Ref(slots_[i].object); }
   void clear() {
@@ -78,7 +77,6 @@ class TObjectList {
     fresh_ = sorted_ = 0;
     for (const TSlot& slot : old) Ref::adopt(slot.object);  // let go
   }
-  void reserve(size_t n) { slots_.reserve(n); }
   // To be called after changing an object's key or leaving flag outside a
   // walk's visit: the next sort and removal read every object again.
   void objectsChanged() { fresh_ = 0; }

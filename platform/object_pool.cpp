@@ -70,17 +70,18 @@ size_t TBlockPool::inUse() {
 
 void* TBlockPool::take() {
   std::lock_guard<std::mutex> lock(mutex_);
-  inUse_ += 1;
+  void* block;
   if (free_) {
-    TFree* block = free_;
+    POOL_UNPOISON(free_, blockBytes_);
+    block = free_;
+    free_ = free_->next;
+  } else {
+    if (carve_ == slabEnd_) addSlab();
+    block = carve_;
+    carve_ += blockBytes_;
     POOL_UNPOISON(block, blockBytes_);
-    free_ = block->next;
-    return block;
   }
-  if (carve_ == slabEnd_) addSlab();
-  void* block = carve_;
-  carve_ += blockBytes_;
-  POOL_UNPOISON(block, blockBytes_);
+  inUse_ += 1;
   return block;
 }
 

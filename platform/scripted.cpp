@@ -47,7 +47,6 @@ void TScriptedPlatform::setAppTitle(const std::string& title) {
 
 bool TScriptedPlatform::openDisplay(int width, int height, int depth, int hz) {
   note({.op = TOp::OpenDisplay, .a = static_cast<float>(hz), .i = width, .j = height, .k = depth});
-  if (!displayOpens) return false;
   width_ = width;
   height_ = height;
   colour[0] = colour[1] = colour[2] = 255;
@@ -139,8 +138,7 @@ TSound* TScriptedPlatform::loadSound(const std::string& path, bool loop) {
   auto sound = std::make_unique<TSound>();
   sound->name = path;
   sound->loop = loop;
-  std::span<const uint8_t> bytes = openFile(path);
-  if (decodeSounds) decodeOgg(bytes, *sound);
+  openFile(path);  // an unknown name is an error, as on the real platform
   sounds_.push_back(std::move(sound));
   return sounds_.back().get();
 }
@@ -148,13 +146,11 @@ TSound* TScriptedPlatform::loadSound(const std::string& path, bool loop) {
 TChannel TScriptedPlatform::playSound(TSound* sound) {
   TChannel channel = nextChannel_++;
   channelVolume[channel] = 1.0f;
-  channelSound[channel] = sound;
   note({.op = TOp::PlaySound, .i = channel, .sound = sound});
   return channel;
 }
 
 void TScriptedPlatform::playSoundOn(TSound* sound, TChannel channel) {
-  channelSound[channel] = sound;
   note({.op = TOp::PlaySoundOn, .i = channel, .sound = sound});
 }
 

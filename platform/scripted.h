@@ -46,8 +46,6 @@ class TScriptedPlatform : public TPlatform {
 
   // --- What the test controls ----------------------------------------------
   bool record = true;             // keep a record of calls in `calls`
-  bool decodeSounds = false;      // decode Ogg data (slow for long music)
-  bool displayOpens = true;       // openDisplay's answer
   uint32_t clock = 1000000;       // the millisecond clock
   bool pacedClock = true;         // present advances the clock 16, 17, 17 ms
   // Called after every present, with the number of frames presented so far:
@@ -72,7 +70,6 @@ class TScriptedPlatform : public TPlatform {
   bool pointerHidden = false;
   std::string appTitle;
   std::map<TChannel, float> channelVolume;   // every channel's current volume
-  std::map<TChannel, const TSound*> channelSound;  // what each channel plays last
 
   // --- The platform ------------------------------------------------------------
   void setAppTitle(const std::string& title) override;

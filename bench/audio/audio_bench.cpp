@@ -16,10 +16,10 @@
 #include "mixer.h"
 #include "ogg_encoder.h"
 #include "sound.h"
+#include "sounds.h"
 
 namespace {
 
-constexpr size_t TRACK_FRAMES = 3880800;  // 88.0 s
 constexpr size_t BUFFER_FRAMES = 1024;
 
 const std::vector<uint8_t>& madeTrack() {
@@ -51,7 +51,7 @@ void BM_Mix(benchmark::State& state) {
   TSound music, fx;
   music.loop = true;
   music.samples = melody(TRACK_FRAMES / 8);
-  fx.samples = melody(352800);
+  fx.samples = melody(PLANTING_FRAMES);
   TMixer mixer;
   mixer.play(&music);
   for (int i = 0; i < 11; ++i) {

@@ -1,7 +1,7 @@
 // Deterministic replay: a recorded input script, a run of the real main
 // routine on the scripted platform, and a hash of the whole world state.
 //
-// Used by the replay test (tests/replay_test.cpp), the soak run (tools/soak/),
+// Used by the replay test (tests/replay/replay_test.cpp), the soak run (tools/soak/),
 // the world-step benchmark (bench/world/) and the replay_hash tool. Two runs
 // with the same seed and script give the same hash after every frame; any
 // change of behaviour changes it.
