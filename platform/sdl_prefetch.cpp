@@ -41,53 +41,44 @@ void TPrefetch::decodeAll() {
   for (TEntry& entry : entries_) {
     try {
       if (stop_) throw TPlatformError("decoding ahead stopped");
+      TDecoded decoded;
       if (entry.sound) {
-        TSound sound;
-        sound.name = entry.file.path;
-        decodeOgg(entry.file.bytes, sound);
-        entry.samples.set_value(std::move(sound));
+        decoded.sound.name = entry.file.path;
+        decodeOgg(entry.file.bytes, decoded.sound);
       } else {
-        entry.pixels.set_value(decodePng(entry.file.bytes, entry.file.path));
+        decoded.pixels = decodePng(entry.file.bytes, entry.file.path);
       }
+      entry.done.set_value(std::move(decoded));
     } catch (...) {
-      if (entry.sound) {
-        entry.samples.set_exception(std::current_exception());
-      } else {
-        entry.pixels.set_exception(std::current_exception());
-      }
+      entry.done.set_exception(std::current_exception());
     }
   }
 }
 
-TPrefetch::TEntry* TPrefetch::find(const std::string& path, std::span<const uint8_t> bytes,
-                                   bool sound) {
-  for (TEntry* entry : untaken_) {
-    if (entry->sound == sound && entry->file.path == path && sameBytes(entry->file.bytes, bytes)) {
-      return entry;
-    }
-  }
-  return nullptr;
-}
-
-void TPrefetch::forget(TEntry* entry) {
-  untaken_.erase(std::find(untaken_.begin(), untaken_.end(), entry));
+bool TPrefetch::take(const std::string& path, std::span<const uint8_t> bytes, bool sound,
+                     TDecoded& out) {
+  auto at = std::find_if(untaken_.begin(), untaken_.end(), [&](const TEntry* entry) {
+    return entry->sound == sound && entry->file.path == path && sameBytes(entry->file.bytes, bytes);
+  });
+  if (at == untaken_.end()) return false;
+  TEntry* entry = *at;
+  untaken_.erase(at);
+  out = entry->ready.get();
+  return true;
 }
 
 bool TPrefetch::takePicture(const std::string& path, std::span<const uint8_t> bytes, TPixels& out) {
-  TEntry* entry = find(path, bytes, false);
-  if (!entry) return false;
-  forget(entry);
-  out = entry->pixelsReady.get();
+  TDecoded decoded;
+  if (!take(path, bytes, false, decoded)) return false;
+  out = std::move(decoded.pixels);
   return true;
 }
 
 bool TPrefetch::takeSound(const std::string& path, std::span<const uint8_t> bytes, TSound& out) {
-  TEntry* entry = find(path, bytes, true);
-  if (!entry) return false;
-  forget(entry);
-  TSound decoded = entry->samplesReady.get();
-  out.rate = decoded.rate;
-  out.channels = decoded.channels;
-  out.samples = std::move(decoded.samples);
+  TDecoded decoded;
+  if (!take(path, bytes, true, decoded)) return false;
+  out.rate = decoded.sound.rate;
+  out.channels = decoded.sound.channels;
+  out.samples = std::move(decoded.sound.samples);
   return true;
 }

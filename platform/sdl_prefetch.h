@@ -44,18 +44,20 @@ class TPrefetch {
   bool takeSound(const std::string& path, std::span<const uint8_t> bytes, TSound& out);
 
  private:
+  struct TDecoded {
+    TPixels pixels;  // of a picture
+    TSound sound;    // of a sound
+  };
   struct TEntry {
     TFile file;
     bool sound = false;
-    std::promise<TPixels> pixels;
-    std::promise<TSound> samples;
-    std::future<TPixels> pixelsReady = pixels.get_future();
-    std::future<TSound> samplesReady = samples.get_future();
+    std::promise<TDecoded> done;
+    std::future<TDecoded> ready = done.get_future();
   };
 
   void decodeAll();
-  TEntry* find(const std::string& path, std::span<const uint8_t> bytes, bool sound);
-  void forget(TEntry* entry);
+  // Waits for the untaken entry of `path` with these bytes and moves it out.
+  bool take(const std::string& path, std::span<const uint8_t> bytes, bool sound, TDecoded& out);
 
   std::deque<TEntry> entries_;  // fixed once started; the thread works through them
   std::vector<TEntry*> untaken_;
