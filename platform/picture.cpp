@@ -128,3 +128,12 @@ void cutSheet(TImage& image, int width, int height, int cellW, int cellH, int fi
   image.firstCell = firstCell;
   image.cellCount = cellCount;
 }
+
+std::unique_ptr<TImage> newSheet(const std::string& name, int flags, const TPixels& pixels,
+                                 int cellW, int cellH, int firstCell, int cellCount) {
+  auto image = std::make_unique<TImage>();
+  image->name = name;
+  image->flags = flags;
+  cutSheet(*image, pixels.width, pixels.height, cellW, cellH, firstCell, cellCount);
+  return image;
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,3 +46,7 @@ TPixels decodePng(std::span<const uint8_t> bytes, const std::string& name);
 // not fit (empty grid, or first + count beyond the grid).
 void cutSheet(TImage& image, int width, int height, int cellW, int cellH, int firstCell,
               int cellCount);
+// A new sheet named `name`, with picture flags `flags`, cut from `pixels` as
+// cutSheet cuts.
+std::unique_ptr<TImage> newSheet(const std::string& name, int flags, const TPixels& pixels,
+                                 int cellW, int cellH, int firstCell, int cellCount);

@@ -123,11 +123,8 @@ TImage* TScriptedPlatform::loadSheet(const std::string& path, int cellW, int cel
   if (cellW > 0) {
     note({.op = TOp::LoadSheet, .i = cellW, .j = cellH, .k = cellCount, .text = path});
   }
-  TPixels pixels = decodePng(openFile(path), path);
-  auto image = std::make_unique<TImage>();
-  image->name = path;
-  image->flags = pictureFlags;
-  cutSheet(*image, pixels.width, pixels.height, cellW, cellH, firstCell, cellCount);
+  std::unique_ptr<TImage> image = newSheet(path, pictureFlags, decodePng(openFile(path), path),
+                                           cellW, cellH, firstCell, cellCount);
   image->backendId = static_cast<uint32_t>(images_.size() + 1);
   images_.push_back(std::move(image));
   return images_.back().get();

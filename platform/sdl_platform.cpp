@@ -280,10 +280,8 @@ void TSdlPlatform::drawCell(const TImage* image, float x, float y, int cell) {
 
 TImage* TSdlPlatform::addSheet(const std::string& name, const TPixels& pixels, int cellW,
                                int cellH, int firstCell, int cellCount) {
-  auto image = std::make_unique<TImage>();
-  image->name = name;
-  image->flags = pictureFlags_;
-  cutSheet(*image, pixels.width, pixels.height, cellW, cellH, firstCell, cellCount);
+  std::unique_ptr<TImage> image =
+      newSheet(name, pictureFlags_, pixels, cellW, cellH, firstCell, cellCount);
   TSheetCells sheet;
   sheet.kind = pictureFlags_ & (PICTURE_MIPMAPPED | PICTURE_FILTERED);
   TAtlas& atlas = renderer_.atlas(sheet.kind);
