@@ -13,7 +13,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "session.h"
+#include "figures.h"
+#include "program_run.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
   int status = 0;
   try {
     TXServer server;
-    TGameRun game(server, PETALHUM_EXE, {}, workDir, "pacing");
+    if (!server.ready()) throw std::runtime_error("Xvfb did not start (is it installed?)");
+    TGameRun game(server, PETALHUM_EXE, workDir, "pacing");
     if (!game.waitForPresents(1, TIMEOUT_S)) {
       throw std::runtime_error("petalhum showed no frame: " + game.errors());
     }

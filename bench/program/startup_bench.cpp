@@ -25,7 +25,8 @@
 #include <utility>
 
 #include "embedded.h"
-#include "session.h"
+#include "figures.h"
+#include "program_run.h"
 #include "sound.h"
 
 namespace {
@@ -66,15 +67,7 @@ size_t musicLeadIn() {
   TSound music;
   music.name = "track1.ogg";
   decodeOgg(embeddedAsset("track1.ogg"), music);
-  size_t i = 0;
-  while (i < music.samples.size() && music.samples[i] == 0) ++i;
-  return i / 2;
-}
-
-size_t firstSoundFrame(const std::vector<int16_t>& samples) {
-  size_t i = 0;
-  while (i < samples.size() && samples[i] == 0) ++i;
-  return i < samples.size() ? i / 2 : SIZE_MAX;
+  return firstSoundFrame(music.samples);
 }
 
 double ms(int64_t ns) { return static_cast<double>(ns) / 1e6; }
@@ -89,7 +82,7 @@ struct TStartup {
 
 TStartup startGame(const TXServer& server, const std::string& exe, const std::string& workDir,
                    size_t leadIn, int run) {
-  TGameRun game(server, exe, {}, workDir, "startup-" + std::to_string(run));
+  TGameRun game(server, exe, workDir, "startup-" + std::to_string(run));
   if (!game.waitForPresents(1, FRAME_TIMEOUT_S)) {
     throw std::runtime_error("petalhum showed no frame: " + game.errors());
   }
@@ -117,7 +110,7 @@ TStartup startGame(const TXServer& server, const std::string& exe, const std::st
 
 double startFloor(const TXServer& server, const std::string& self, const std::string& workDir,
                   int run) {
-  TGameRun floor(server, self, {"--floor"}, workDir, "floor-" + std::to_string(run));
+  TGameRun floor(server, self, workDir, "floor-" + std::to_string(run), {.args = {"--floor"}});
   if (!floor.waitForPresents(1, FRAME_TIMEOUT_S)) {
     throw std::runtime_error("the bare OpenGL window showed no frame: " + floor.errors());
   }
@@ -135,6 +128,7 @@ int main(int argc, char** argv) {
   try {
     const size_t leadIn = musicLeadIn();
     TXServer server;
+    if (!server.ready()) throw std::runtime_error("Xvfb did not start (is it installed?)");
     std::vector<TStartup> starts;
     std::vector<double> floors, firstFrames, peaks, onsets;
     std::vector<std::pair<std::string, std::vector<double>>> marks;  // in the order reached

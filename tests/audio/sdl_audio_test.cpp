@@ -7,15 +7,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio.h"
+#include "samples.h"
 
 namespace {
 
@@ -30,14 +28,6 @@ TSound ramp(size_t frames) {
     s.samples.push_back(static_cast<int16_t>(-v));
   }
   return s;
-}
-
-std::vector<int16_t> readSamples(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
 }
 
 // Where `part` first occurs in `whole`, or npos.

@@ -2,20 +2,12 @@
 // driven by real X input events, watched through screenshots and heard
 // through SDL's disk audio driver. Nothing of the game is mocked or read
 // from its memory.
-// gtest before Xlib: Xlib's macros (None, Bool) would break gtest's names.
 #include <gtest/gtest.h>
-// clang-format off
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-// clang-format on
-#include <fcntl.h>
 #include <png.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -23,21 +15,19 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "embedded.h"
+#include "program_run.h"
 #include "sound.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using TClock = std::chrono::steady_clock;
-
-struct TRgb {
-  int r, g, b;
-};
 
 constexpr TRgb SKY = {100, 200, 255};
 constexpr TRgb GROUND = {240, 60, 150};
@@ -56,34 +46,27 @@ std::string artefactDir() {
   return dir ? dir : own;
 }
 
-// A screenshot of the whole X screen.
-struct TShot {
-  int width = 0, height = 0;
-  std::vector<TRgb> pixels;
-  TRgb at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-
-  // Writes the screenshot as a PNG; returns its path.
-  std::string save(const std::string& name) const {
-    std::string cmd = "mkdir -p " + artefactDir();
-    if (std::system(cmd.c_str()) != 0) return "";
-    std::string path = artefactDir() + "/" + name + ".png";
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = width;
-    image.height = height;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb;
-    rgb.reserve(pixels.size() * 3);
-    for (const TRgb& p : pixels) {
-      rgb.push_back(static_cast<uint8_t>(p.r));
-      rgb.push_back(static_cast<uint8_t>(p.g));
-      rgb.push_back(static_cast<uint8_t>(p.b));
-    }
-    png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
-    return path;
+// Writes a screenshot as a PNG among the artefacts; returns its path.
+std::string save(const TShot& shot, const std::string& name) {
+  std::string cmd = "mkdir -p " + artefactDir();
+  if (std::system(cmd.c_str()) != 0) return "";
+  std::string path = artefactDir() + "/" + name + ".png";
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = shot.width;
+  image.height = shot.height;
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb;
+  rgb.reserve(shot.pixels.size() * 3);
+  for (const TRgb& p : shot.pixels) {
+    rgb.push_back(static_cast<uint8_t>(p.r));
+    rgb.push_back(static_cast<uint8_t>(p.g));
+    rgb.push_back(static_cast<uint8_t>(p.b));
   }
-};
+  png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+  return path;
+}
 
 // The picture area: 1024 x 768 scaled to fit the screen, centred.
 struct TView {
@@ -100,90 +83,20 @@ struct TView {
 };
 
 // An X server of our own, and the game running on it.
-class TSession {
+class TSession : public TXServer {
  public:
-  TSession(int width, int height) : width_(width), height_(height) {
-    // Servers started at the same moment elsewhere can race this one for a
-    // display number; a later attempt, after a pause, finds a free one.
-    for (int attempt = 0; attempt < 5 && !display_; ++attempt) {
-      if (attempt > 0) usleep(200000 * attempt);
-      startServer();
-    }
-  }
-  ~TSession() {
-    stopGame();
-    if (display_) XCloseDisplay(display_);
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-    }
-  }
+  TSession(int width, int height) : TXServer(width, height), view_(TView::of(width, height)) {}
 
-  bool ready() const { return display_ != nullptr; }
   const TView& view() const { return view_; }
 
-  // Starts the game; `audio` is an SDL audio driver name. With a trace file
-  // the game runs under strace, which logs its file and network calls there.
-  void startGame(const std::string& audio, const std::string& audioFile,
-                 const std::string& traceFile = "") {
-    game_ = fork();
-    if (game_ == 0) {
-      setenv("DISPLAY", displayName_.c_str(), 1);
-      setenv("SDL_AUDIODRIVER", audio.c_str(), 1);
-      if (!audioFile.empty()) setenv("SDL_DISKAUDIOFILE", audioFile.c_str(), 1);
-      int err = open(errorFile().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (err >= 0) dup2(err, 2);
-      if (!traceFile.empty()) {
-        // Mesa keeps a disk cache of compiled shaders of its own; that is the
-        // driver's business, not the game's, so it stays out of the trace.
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-        execlp("strace", "strace", "-f", "-ttt", "-e", "trace=%file,%network,%desc", "-o",
-               traceFile.c_str(), PETALHUM_EXE, static_cast<char*>(nullptr));
-      }
-      execl(PETALHUM_EXE, "petalhum", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+  // Starts the game; its sound, standard error and any strace log go among
+  // the artefacts, named after `tag`.
+  void startGame(const std::string& tag, TRunOptions options) {
+    std::system(("mkdir -p " + artefactDir()).c_str());
+    options.traceFrames = false;  // the game as a player runs it
+    game_.emplace(*this, PETALHUM_EXE, artefactDir(), tag, options);
   }
-
-  // Where the game's standard error goes.
-  std::string errorFile() const { return artefactDir() + "/stderr-" + displayName_.substr(1); }
-  std::string errors() const {
-    std::ifstream in(errorFile());
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  }
-
-  // Waits for the game to end; returns its exit status, or -1 on timeout.
-  int waitGame(std::chrono::milliseconds limit) {
-    auto end = TClock::now() + limit;
-    while (TClock::now() < end) {
-      int status = 0;
-      if (waitpid(game_, &status, WNOHANG) == game_) {
-        game_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      }
-      std::this_thread::sleep_for(10ms);
-    }
-    return -1;
-  }
-
-  TShot shot() {
-    TShot s;
-    s.width = width_;
-    s.height = height_;
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width_, height_,
-                              AllPlanes, ZPixmap);
-    s.pixels.resize(static_cast<size_t>(width_) * height_);
-    for (int y = 0; y < height_; ++y) {
-      for (int x = 0; x < width_; ++x) {
-        unsigned long p = XGetPixel(image, x, y);
-        s.pixels[static_cast<size_t>(y) * width_ + x] = {static_cast<int>((p >> 16) & 255),
-                                                         static_cast<int>((p >> 8) & 255),
-                                                         static_cast<int>(p & 255)};
-      }
-    }
-    XDestroyImage(image);
-    return s;
-  }
+  TGameRun& game() { return *game_; }
 
   // Polls screenshots until `test` holds; returns the last one.
   TShot waitFor(const std::function<bool(const TShot&)>& test, std::chrono::milliseconds limit,
@@ -199,69 +112,11 @@ class TSession {
   }
 
   // Moves the pointer to a point of the 1024 x 768 picture.
-  void pointTo(int x, int y) {
-    XTestFakeMotionEvent(display_, DefaultScreen(display_), view_.sx(x + 0.5), view_.sy(y + 0.5),
-                         0);
-    XFlush(display_);
-  }
-  void button(bool down) {
-    XTestFakeButtonEvent(display_, 1, down, 0);
-    XFlush(display_);
-  }
-  void key(KeySym sym, bool down) {
-    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, sym), down, 0);
-    XFlush(display_);
-  }
-  void tap(KeySym sym) {
-    key(sym, true);
-    std::this_thread::sleep_for(50ms);
-    key(sym, false);
-  }
+  void pointTo(int x, int y) { movePointer(view_.sx(x + 0.5), view_.sy(y + 0.5)); }
 
  private:
-  void startServer() {
-    if (server_ > 0) {
-      kill(server_, SIGTERM);
-      waitpid(server_, nullptr, 0);
-      server_ = -1;
-    }
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    server_ = fork();
-    if (server_ == 0) {
-      close(fds[0]);
-      int devnull = open("/dev/null", O_WRONLY);
-      dup2(devnull, 2);
-      std::string fd = std::to_string(fds[1]);
-      std::string screen = std::to_string(width_) + "x" + std::to_string(height_) + "x24";
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    char buffer[32] = {};
-    ssize_t got = read(fds[0], buffer, sizeof buffer - 1);
-    close(fds[0]);
-    if (got <= 0) return;
-    displayName_ = ":" + std::string(buffer, std::strcspn(buffer, "\n"));
-    display_ = XOpenDisplay(displayName_.c_str());
-    view_ = TView::of(width_, height_);
-  }
-
-  void stopGame() {
-    if (game_ > 0) {
-      kill(game_, SIGKILL);
-      waitpid(game_, nullptr, 0);
-      game_ = -1;
-    }
-  }
-
-  int width_, height_;
-  pid_t server_ = -1;
-  pid_t game_ = -1;
-  std::string displayName_;
-  Display* display_ = nullptr;
   TView view_;
+  std::optional<TGameRun> game_;
 };
 
 // Counts the pixels of a region of the picture area that satisfy `test`.
@@ -293,22 +148,17 @@ TShot awaitTitle(TSession& x, bool* held) {
 
 // The captured sound (16-bit stereo) less the music, which the game plays
 // from its start at unity gain: what is left is every other sound. The two
-// are aligned on their first non-zero sample.
-std::vector<int> withoutMusic(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const auto* captured = reinterpret_cast<const int16_t*>(bytes.data());
-  const size_t count = bytes.size() / 2;
+// are aligned on their first sounding frame.
+std::vector<int> withoutMusic(const std::vector<int16_t>& captured) {
+  const size_t count = captured.size();
   TSound music;
   music.name = "track1.ogg";
   decodeOgg(embeddedAsset("track1.ogg"), music);
-  auto firstSound = [](const int16_t* samples, size_t n) {
-    size_t i = 0;
-    while (i < n && samples[i] == 0) ++i;
-    return i & ~size_t{1};  // a whole frame
+  auto firstSound = [](const std::vector<int16_t>& samples) {  // as a sample index
+    return std::min(firstSoundFrame(samples), samples.size() / 2) * 2;
   };
-  const size_t musicStart = firstSound(music.samples.data(), music.samples.size());
-  const size_t capturedStart = firstSound(captured, count);
+  const size_t musicStart = firstSound(music.samples);
+  const size_t capturedStart = firstSound(captured);
   std::vector<int> rest(count, 0);
   for (size_t i = capturedStart; i < count; ++i) {
     const size_t m = (musicStart + i - capturedStart) % music.samples.size();
@@ -328,39 +178,28 @@ double loudness(const std::vector<TSample>& samples, double fromSeconds, double 
   return sum / static_cast<double>(to - from);
 }
 
-std::vector<int16_t> samplesOf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<int16_t> out(bytes.size() / 2);
-  std::memcpy(out.data(), bytes.data(), out.size() * 2);
-  return out;
+double seconds(const std::vector<int16_t>& sound) {
+  return static_cast<double>(sound.size()) / (44100.0 * 2);
 }
 
-double capturedSeconds(const std::string& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  return in ? static_cast<double>(in.tellg()) / (44100.0 * 4) : 0;
-}
-
-#define SHOW(shot, name) " (screenshot: " << (shot).save(name) << ")"
+#define SHOW(shot, name) " (screenshot: " << save(shot, name) << ")"
 
 void playThrough(int width, int height, bool leaveWithButton, const std::string& tag) {
   TSession x(width, height);
   ASSERT_TRUE(x.ready()) << "no Xvfb";
   const TView& v = x.view();
-  const std::string audio = artefactDir() + "/" + tag + "-sound.raw";
-  std::system(("mkdir -p " + artefactDir()).c_str());
-  std::remove(audio.c_str());
   x.pointTo(512, 384);
-  x.startGame("disk", audio);
+  x.startGame(tag, {});
 
   // 1. The title shows at once, filling the picture area, with the music.
   bool held = false;
   TShot title = awaitTitle(x, &held);
-  ASSERT_TRUE(held) << "no title picture; the game said: " << x.errors()
+  ASSERT_TRUE(held) << "no title picture; the game said: " << x.game().errors()
                     << SHOW(title, tag + "-1-title");
   std::this_thread::sleep_for(1500ms);
-  const double now = capturedSeconds(audio);
-  EXPECT_GT(loudness(samplesOf(audio), now - 1.0, now), 30.0)
+  const std::vector<int16_t> music = x.game().sound();
+  const double now = seconds(music);
+  EXPECT_GT(loudness(music, now - 1.0, now), 30.0)
       << "the music is silent under the title";
 
   // 2. Leaving the title: the fade, then the meadow with bees.
@@ -369,7 +208,7 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
     std::this_thread::sleep_for(100ms);
     x.button(false);
   } else {
-    x.tap(XK_space);
+    x.tap("space");
   }
   TShot meadow = x.waitFor([&](const TShot& s) { return isMeadow(s, v); }, 5s, &held);
   ASSERT_TRUE(held) << "no meadow after the title" << SHOW(meadow, tag + "-2-meadow");
@@ -389,7 +228,7 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
 
   // 4. The button held for two seconds: flowers under the cloud, rain, and
   // the planting sound over the music.
-  const double before = capturedSeconds(audio);
+  const double before = seconds(x.game().sound());
   x.button(true);
   std::this_thread::sleep_for(2000ms);
   TShot planting = x.shot();
@@ -405,7 +244,7 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
   };
   EXPECT_GT(flowerPixels(flowers, 440, 584), 150)
       << "no flowers under the cloud" << SHOW(flowers, tag + "-4-flowers");
-  const std::vector<int> others = withoutMusic(audio);
+  const std::vector<int> others = withoutMusic(x.game().sound());
   const double quiet = loudness(others, before - 1.5, before - 0.1);
   const double planted = loudness(others, before + 0.1, before + 1.5);
   EXPECT_LT(quiet, 4.0) << "sound other than the music before planting";
@@ -435,19 +274,19 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
                     << SHOW(panned, tag + "-5-panned");
   std::this_thread::sleep_for(1000ms);  // the glide dies down
   const double centreLeftZone = flowerCentre(x.shot());
-  x.key(XK_Right, true);
+  x.key("Right", true);
   TShot back = x.waitFor(
       [&](const TShot& s) { return flowerCentre(s) < centreLeftZone - 40; }, 5s, &held);
-  x.key(XK_Right, false);
+  x.key("Right", false);
   EXPECT_TRUE(held) << "the Right arrow did not pan the view (flowers' centre from "
                     << centreLeftZone << " to " << flowerCentre(back) << ")"
                     << SHOW(back, tag + "-5-back");
-  meadow.save(tag + "-meadow");
-  flowers.save(tag + "-flowers");
+  save(meadow, tag + "-meadow");
+  save(flowers, tag + "-flowers");
 
   // 6. Escape: the game ends at once with status 0.
-  x.tap(XK_Escape);
-  EXPECT_EQ(x.waitGame(1500ms), 0) << "Escape did not end the game with status 0";
+  x.tap("Escape");
+  EXPECT_EQ(x.game().waitExit(1.5), 0) << "Escape did not end the game with status 0";
 }
 
 TEST(PlayThrough, FullScreen1024x768LeavingTheTitleWithSpace) {
@@ -461,7 +300,7 @@ TEST(PlayThrough, Letterboxed1920x1080LeavingTheTitleWithTheButton) {
 TEST(PlayThrough, LetterboxBarsAreBlackBesideTheTitle) {
   TSession x(1920, 1080);
   ASSERT_TRUE(x.ready());
-  x.startGame("dummy", "");
+  x.startGame("letterbox", {.audioDriver = "dummy"});
   bool held = false;
   TShot title = awaitTitle(x, &held);
   ASSERT_TRUE(held) << SHOW(title, "letterbox-title");
@@ -472,23 +311,23 @@ TEST(PlayThrough, LetterboxBarsAreBlackBesideTheTitle) {
     }
   }
   EXPECT_TRUE(near(title.at(241, 10), TITLE_SKY_TOP)) << SHOW(title, "letterbox-title");
-  x.tap(XK_Escape);
-  x.tap(XK_space);
-  EXPECT_EQ(x.waitGame(5s), 0);
+  x.tap("Escape");
+  x.tap("space");
+  EXPECT_EQ(x.game().waitExit(5), 0);
 }
 
 TEST(PlayThrough, WithoutASoundCardTheGamePlaysSilent) {
   TSession x(1024, 768);
   ASSERT_TRUE(x.ready());
-  x.startGame("no-such-driver", "");
+  x.startGame("silent", {.audioDriver = "no-such-driver"});
   bool held = false;
   TShot title = awaitTitle(x, &held);
   ASSERT_TRUE(held) << SHOW(title, "silent-title");
-  x.tap(XK_Return);
+  x.tap("Return");
   TShot meadow = x.waitFor([&](const TShot& s) { return isMeadow(s, x.view()); }, 5s, &held);
   EXPECT_TRUE(held) << SHOW(meadow, "silent-meadow");
-  x.tap(XK_Escape);
-  EXPECT_EQ(x.waitGame(2s), 0);
+  x.tap("Escape");
+  EXPECT_EQ(x.game().waitExit(2), 0);
 }
 
 // Calls after start-up that would reach a file or the network: every open
@@ -521,27 +360,30 @@ std::vector<std::string> outsideCalls(const std::string& traceFile, double after
 TEST(PlayThrough, PlayReachesNoFileAndNoNetwork) {
   TSession x(1024, 768);
   ASSERT_TRUE(x.ready());
-  std::system(("mkdir -p " + artefactDir()).c_str());
   const std::string trace = artefactDir() + "/trace.txt";
-  x.startGame("dummy", "", trace);
+  // Mesa keeps a disk cache of compiled shaders of its own; that is the
+  // driver's business, not the game's, so it stays out of the trace.
+  x.startGame("trace", {.audioDriver = "dummy",
+                        .strace = trace,
+                        .environment = {{"MESA_SHADER_CACHE_DISABLE", "true"}}});
   bool held = false;
   TShot title = awaitTitle(x, &held);
-  ASSERT_TRUE(held) << "no title under strace; the game said: " << x.errors()
+  ASSERT_TRUE(held) << "no title under strace; the game said: " << x.game().errors()
                     << SHOW(title, "trace-title");
   const double started = std::chrono::duration<double>(
       std::chrono::system_clock::now().time_since_epoch()).count();
-  x.tap(XK_space);
+  x.tap("space");
   TShot meadow = x.waitFor([&](const TShot& s) { return isMeadow(s, x.view()); }, 10s, &held);
   ASSERT_TRUE(held) << SHOW(meadow, "trace-meadow");
   x.pointTo(300, 450);
   x.button(true);
   std::this_thread::sleep_for(1500ms);
   x.button(false);
-  x.key(XK_Left, true);
+  x.key("Left", true);
   std::this_thread::sleep_for(500ms);
-  x.key(XK_Left, false);
-  x.tap(XK_Escape);
-  EXPECT_EQ(x.waitGame(10s), 0);
+  x.key("Left", false);
+  x.tap("Escape");
+  EXPECT_EQ(x.game().waitExit(10), 0);
   const std::vector<std::string> calls = outsideCalls(trace, started);
   std::string listed;
   for (const auto& call : calls) listed += "\n  " + call;

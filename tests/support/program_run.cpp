@@ -1,8 +1,9 @@
-// The real program on an X server of the benchmark's own.
-#include "session.h"
+// The real program on an X server of its own.
+#include "program_run.h"
 
 // clang-format off
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 // clang-format on
 #include <fcntl.h>
@@ -10,20 +11,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
 
 namespace {
 
 constexpr auto POLL = std::chrono::milliseconds(5);
-constexpr int START_ATTEMPTS = 3;  // a server now and then fails to come up
+constexpr int START_ATTEMPTS = 5;
+constexpr auto START_PAUSE = std::chrono::milliseconds(200);  // times the attempts so far
 
 std::string fileText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -45,9 +46,13 @@ int64_t monotonicNs() {
   return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
-TXServer::TXServer() {
-  for (int attempt = 0; attempt < START_ATTEMPTS && !display_; ++attempt) start();
-  if (!display_) throw std::runtime_error("Xvfb did not start (is it installed?)");
+TXServer::TXServer(int width, int height) : width_(width), height_(height) {
+  // Servers started at the same moment elsewhere can race this one for a
+  // display number; a later attempt, after a pause, finds a free one.
+  for (int attempt = 0; attempt < START_ATTEMPTS && !display_; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(START_PAUSE * attempt);
+    start();
+  }
 }
 
 void TXServer::start() {
@@ -59,7 +64,8 @@ void TXServer::start() {
     const int nowhere = open("/dev/null", O_WRONLY);
     dup2(nowhere, 2);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+    const std::string screen = std::to_string(width_) + "x" + std::to_string(height_) + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten",
            "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -82,38 +88,77 @@ TXServer::~TXServer() {
   }
 }
 
-void TXServer::tap(const char* key) {
-  const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(key));
-  XTestFakeKeyEvent(display_, code, True, 0);
-  XFlush(display_);
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  XTestFakeKeyEvent(display_, code, False, 0);
+void TXServer::movePointer(int x, int y) {
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);
   XFlush(display_);
 }
 
-TGameRun::TGameRun(const TXServer& server, const std::string& exe,
-                   const std::vector<std::string>& args, const std::string& workDir,
-                   const std::string& tag)
+void TXServer::button(bool down) {
+  XTestFakeButtonEvent(display_, 1, down, 0);
+  XFlush(display_);
+}
+
+void TXServer::key(const char* key, bool down) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XStringToKeysym(key)), down, 0);
+  XFlush(display_);
+}
+
+void TXServer::tap(const char* key) {
+  this->key(key, true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  this->key(key, false);
+}
+
+TShot TXServer::shot() {
+  TShot s;
+  s.width = width_;
+  s.height = height_;
+  XImage* image = XGetImage(display_, DefaultRootWindow(display_), 0, 0, width_, height_,
+                            AllPlanes, ZPixmap);
+  s.pixels.resize(static_cast<size_t>(width_) * height_);
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const unsigned long p = XGetPixel(image, x, y);
+      s.pixels[static_cast<size_t>(y) * width_ + x] = {static_cast<int>((p >> 16) & 255),
+                                                       static_cast<int>((p >> 8) & 255),
+                                                       static_cast<int>(p & 255)};
+    }
+  }
+  XDestroyImage(image);
+  return s;
+}
+
+TGameRun::TGameRun(const TXServer& server, const std::string& exe, const std::string& workDir,
+                   const std::string& tag, const TRunOptions& options)
     : tracePath_(workDir + "/" + tag + ".trace"),
       soundPath_(workDir + "/" + tag + ".raw"),
       errorPath_(workDir + "/" + tag + ".stderr") {
   std::remove(tracePath_.c_str());
   std::remove(soundPath_.c_str());
-  std::vector<char*> argv{const_cast<char*>(exe.c_str())};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  std::vector<std::string> words;
+  if (!options.strace.empty()) {
+    words = {"strace", "-f", "-ttt", "-e", "trace=%file,%network,%desc", "-o", options.strace};
+  }
+  const size_t program = words.size();
+  words.push_back(exe);
+  words.insert(words.end(), options.args.begin(), options.args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   startNs_ = monotonicNs();
   pid_ = fork();
   if (pid_ == 0) {
     setenv("DISPLAY", server.name().c_str(), 1);
-    setenv("PETALHUM_TRACE_FRAMES", tracePath_.c_str(), 1);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", soundPath_.c_str(), 1);
+    if (options.traceFrames) setenv("PETALHUM_TRACE_FRAMES", tracePath_.c_str(), 1);
+    setenv("SDL_AUDIODRIVER", options.audioDriver.c_str(), 1);
+    if (options.audioDriver == "disk") setenv("SDL_DISKAUDIOFILE", soundPath_.c_str(), 1);
+    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
     const int err = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
     const int nowhere = open("/dev/null", O_WRONLY);
     if (nowhere >= 0) dup2(nowhere, 1);
-    execv(exe.c_str(), argv.data());
+    if (program > 0) execvp(argv[0], argv.data());
+    execv(exe.c_str(), argv.data() + program);
     _exit(127);
   }
 }
@@ -176,23 +221,4 @@ int64_t TGameRun::peakBytes() const {
   return 0;
 }
 
-std::vector<int16_t> TGameRun::sound() const {
-  const std::string bytes = fileText(soundPath_);
-  std::vector<int16_t> samples(bytes.size() / 2);
-  std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
-  return samples;
-}
-
 std::string TGameRun::errors() const { return fileText(errorPath_); }
-
-double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
-
-double percentile(std::vector<double> values, double share) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  // Linear between the two nearest ranks.
-  const double at = share * static_cast<double>(values.size() - 1);
-  const size_t below = static_cast<size_t>(at);
-  const size_t above = std::min(below + 1, values.size() - 1);
-  return values[below] + (values[above] - values[below]) * (at - static_cast<double>(below));
-}
