@@ -1,5 +1,6 @@
-// The program's entry point: brings the platform up, runs the game, brings
-// it down; or says on one line why it could not.
+// The program's entry point, above the game and the platform it joins:
+// brings the real platform up, runs the game on it, brings it down; or says
+// on one line why it could not.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
