@@ -350,25 +350,48 @@ TEST(Plants, AWiltingPlantIsRestartedAtThirty) {
 TEST(Plants, AWitheredPlantSproutsAgainWithinTwoThousandAsSeedTypeZero) {
   const int32_t seed = 23;
   TWorld w(seed);
+  // Every draw of the test, mirrored: each plant is made with New (three
+  // reals) and foliageMe (its type); its 29 first wilting updates draw
+  // nothing; the last makes the replacement the same way and then draws its
+  // x offset and its z offset, reals between -2000 and 2000.
+  TRandom mirror;
+  mirror.seed(seed);
+  auto mirrorNewPlant = [&mirror] {
+    mirror.real(-5000, 5000);
+    mirror.real(10, 200);
+    mirror.real(-5000, 5000);
+    mirror.integer(0, 10);
+  };
+  double widest = 0;
   int sprouts = 0;
   for (int i = 0; i < 300; ++i) {
     TRef<TDO> plant = makePlant(w, PLANT_TYPES[i % 3], 5);
+    mirrorNewPlant();
     plant->x = 1000.5f;
     plant->z = -3000.25f;
     w.g.foliageCount = 1001;
     for (int update = 1; update <= 30; ++update) updatePlant(w.g, *plant);
     ASSERT_EQ(plant->killMe, 1);
+    mirrorNewPlant();
+    const double dx = mirror.real(-2000, 2000);
+    const double dz = mirror.real(-2000, 2000);
+    widest = std::max({widest, std::fabs(dx), std::fabs(dz)});
+    const std::string where = "seed " + std::to_string(seed) + ", plant " + std::to_string(i);
+    ASSERT_EQ(w.p.random().peek(), mirror.peek()) << where << ": draws left over or missing";
     const TDO& next = *w.g.TDO_list.at(w.g.TDO_list.size() - 1);
-    ASSERT_EQ(next.kind, KINDFOLIAGE) << "seed " << seed << ", plant " << i;
-    EXPECT_EQ(next.seedType, 0) << "seed " << seed << ", plant " << i;
-    EXPECT_EQ(next.frameOffset, 0) << "seed " << seed << ", plant " << i << ": a green tree";
-    EXPECT_LE(std::fabs(next.x - 1000.5f), 2000.0f) << "seed " << seed << ", plant " << i;
-    EXPECT_LE(std::fabs(next.z + 3000.25f), 2000.0f) << "seed " << seed << ", plant " << i;
+    ASSERT_EQ(next.kind, KINDFOLIAGE) << where;
+    EXPECT_EQ(next.seedType, 0) << where;
+    EXPECT_EQ(next.frameOffset, 0) << where << ": a green tree";
+    EXPECT_EQ(next.x, static_cast<float>(1000.5 + dx)) << where << ", offset " << dx;
+    EXPECT_EQ(next.z, static_cast<float>(-3000.25 + dz)) << where << ", offset " << dz;
+    EXPECT_LE(std::fabs(next.x - 1000.5f), 2000.0f) << where;
+    EXPECT_LE(std::fabs(next.z + 3000.25f), 2000.0f) << where;
     EXPECT_EQ(next.y, 0.0f);
     EXPECT_EQ(w.g.foliageCount, 1001) << "the replacement is counted";
     ++sprouts;
   }
   EXPECT_EQ(sprouts, 300);
+  EXPECT_GT(widest, 1900) << "seed " << seed << ": the offsets fill the square";
 }
 
 TEST(Plants, ThePlantCountNeverFallsOncePastTheCap) {
