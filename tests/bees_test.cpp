@@ -50,6 +50,31 @@ TEST(Bees, RetargetingToADeadFlowerGivesUpInTheSameUpdate) {
   EXPECT_EQ(b.followTDO, dead) << "seed " << seed << ": the dead target stays referenced";
   EXPECT_EQ(b.xv, 0.0f) << "a bee must never steer toward a dead flower";
   EXPECT_EQ(b.zv, 0.0f);
+
+  // From then on, update after update, the bee re-targets exactly when its
+  // first draw, an integer between 1 and 300, comes out 1: one chance in 300.
+  TRandom mirror;
+  mirror.seed(seed);
+  auto drawsOfAnUpdate = [&mirror] {
+    const bool retargets = mirror.integer(1, 300) == 1;
+    mirror.integer(-1, 1);  // x jitter
+    mirror.integer(-1, 1);  // y jitter
+    return retargets;
+  };
+  ASSERT_TRUE(drawsOfAnUpdate()) << "seed " << seed;
+  int retargets = 1;
+  for (int update = 2; update <= 6000; ++update) {
+    b.followTDO = nullptr;
+    updateBee(w.g, b);
+    const bool expected = drawsOfAnUpdate();
+    retargets += expected;
+    ASSERT_EQ(b.followTDO == dead, expected) << "update " << update << ", seed " << seed;
+    ASSERT_EQ(b.following, 0) << "update " << update << ", seed " << seed;
+    ASSERT_EQ(w.p.random().peek(), mirror.peek()) << "update " << update << ", seed " << seed;
+  }
+  EXPECT_EQ(b.xv, 0.0f);
+  EXPECT_EQ(b.zv, 0.0f);
+  EXPECT_NEAR(retargets, 6000 / 300, 10) << "seed " << seed;
 }
 
 TEST(Bees, AFollowedFlowerThatDiesIsGivenUpButKept) {
@@ -325,9 +350,26 @@ TEST(Bees, FloorPushThrowsARestingBeeUp) {
     TDO& b = w.makeBee(0, c.startY, 0);
     int pushes = 0;
     float lowest = 1e9f;
+    // The first two frames against the generator (after the three reals of
+    // New): a drifting bee draws the re-targeting integer, then its x and y
+    // jitter. The push comes after the motion: it first moves the bee in the
+    // next frame, damped to 1.96.
+    TRandom mirror;
+    mirror.seed(seed);
+    for (int i = 0; i < 3; ++i) mirror.real(0, 1);
+    float y = c.startY;
     for (int frame = 1; frame <= 600; ++frame) {
       const float damped = b.yv * 0.98f;
       updateBee(w.g, b);
+      if (frame <= 2) {
+        mirror.integer(1, 300);
+        mirror.integer(-1, 1);
+        y = y + static_cast<float>(mirror.integer(-1, 1)) + (frame == 1 ? 0.0f : 2.0f * 0.98f);
+        EXPECT_EQ(b.y, y) << "from y " << c.startY << ", frame " << frame << ", seed " << seed;
+        if (frame == 1) {
+          EXPECT_EQ(b.yv, 2.0f) << "from y " << c.startY << ", seed " << seed;
+        }
+      }
       if (b.yv > damped) ++pushes;
       if (frame > 10) lowest = std::min(lowest, b.y);
     }
