@@ -88,20 +88,31 @@ TEST(Cloud, ThePointerMovesTheTargetMirroredAcrossAndNearerBelow) {
 }
 
 TEST(Cloud, TopSpeedIs18Point9) {
-  TWorld w;
-  TDO& cloud = w.makeCloud();
-  cloud.x = -100000;  // far to one side of its target
-  cloud.xv = 0;
-  float fastest = 0;
-  for (int frame = 1; frame <= 300; ++frame) {
-    updateCloud(w.g, cloud);
-    fastest = std::max(fastest, cloud.xv);
-    if (frame == 1) {
-      EXPECT_NEAR(cloud.xv, 1.89f, 1e-5) << "after one frame";
+  // Far to one side of its target on every axis, on one side and then on the
+  // other: each axis is steered by 2.1 a frame and damped by 0.9.
+  const char* const axes[3] = {"x", "y", "z"};
+  for (const float side : {-1.0f, 1.0f}) {
+    TWorld w;
+    TDO& cloud = w.makeCloud();
+    cloud.x = cloud.y = cloud.z = side * 100000;
+    const float toward = -side;  // the sign of the speed toward the target
+    float fastest[3] = {0, 0, 0};
+    float* const speeds[3] = {&cloud.xv, &cloud.yv, &cloud.zv};
+    for (int frame = 1; frame <= 300; ++frame) {
+      updateCloud(w.g, cloud);
+      for (int a = 0; a < 3; ++a) {
+        fastest[a] = std::max(fastest[a], *speeds[a] * toward);
+        if (frame == 1) {
+          EXPECT_NEAR(*speeds[a], toward * 1.89f, 1e-5)
+              << axes[a] << " after one frame, cloud at " << side * 100000;
+        }
+      }
+    }
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_NEAR(*speeds[a], toward * 18.9f, 1e-3) << axes[a] << ", cloud at " << side * 100000;
+      EXPECT_LE(fastest[a], 18.9f + 1e-3f) << axes[a] << ", cloud at " << side * 100000;
     }
   }
-  EXPECT_NEAR(cloud.xv, 18.9f, 1e-3);
-  EXPECT_LE(fastest, 18.9f + 1e-3f);
 }
 
 TEST(Cloud, PoseAndRainCellsByTheClock) {
@@ -147,11 +158,16 @@ TEST(Cloud, PoseAndRainCellsByTheClock) {
 TEST(Planting, AHeldButtonPlantsEveryTwentyFramesUnderTheCloud) {
   TPlantingWorld w;
   TDO& cloud = *w.g.cloud;
-  std::vector<int> plantedIn;
-  for (int frame = 1; frame <= 70; ++frame) {
+  std::vector<int> plantedIn, rainingIn;
+  for (int frame = 1; frame <= 100; ++frame) {
+    // The world step comes before planting, as in the frame loop: a planting
+    // in frame n shows the raining cells in frames n + 1 to n + 30.
+    w.step();
+    if (cloud.frame >= 2) rainingIn.push_back(frame);
     cloud.x = 10.0f * frame;  // wherever the cloud is at that moment
     cloud.z = -5.0f * frame;
-    const bool held = frame >= 5;
+    w.g.TDO_list.objectsChanged();
+    const bool held = frame >= 5 && frame <= 70;
     const size_t before = w.g.TDO_list.size();
     w.plantingFrame(held, 17);
     if (w.g.TDO_list.size() == before) continue;
@@ -167,8 +183,11 @@ TEST(Planting, AHeldButtonPlantsEveryTwentyFramesUnderTheCloud) {
     EXPECT_EQ(w.g.cloudTimer, 20) << "frame " << frame;
   }
   EXPECT_EQ(plantedIn, (std::vector<int>{5, 25, 45, 65}));
+  // Each planting restarts the rain, which ends 30 frames after the last one.
+  std::vector<int> raining;
+  for (int frame = 6; frame <= 95; ++frame) raining.push_back(frame);
+  EXPECT_EQ(rainingIn, raining);
   // Released: no more flowers, and the cool-down runs out.
-  for (int frame = 71; frame <= 100; ++frame) w.plantingFrame(false, 17);
   EXPECT_EQ(w.g.cloudTimer, 0);
   EXPECT_EQ(countKind(w.g, KINDFLOWER), 4);
 }
