@@ -92,6 +92,10 @@ class TGameRun {
   bool waitForPresents(size_t count, double timeoutS);
   // Waits for the program to end: its exit status, or -1 on timeout.
   int waitExit(double timeoutS);
+  // Stops the program (SIGSTOP) for `seconds` and lets it go on (SIGCONT),
+  // as a machine that stalls would. Returns how many frames it had presented
+  // when it stopped.
+  size_t stall(double seconds);
   // VmHWM (peak resident memory) of the running program, in bytes; 0 if gone.
   int64_t peakBytes() const;
   // The sound it played so far: 16-bit stereo at 44.1 kHz.
