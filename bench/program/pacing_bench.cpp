@@ -1,4 +1,5 @@
-// Frame pacing of the real program: `petalhum` on an X server of the
+// Frame pacing of the real program: `petalhum` (its benchmarks' build,
+// petalhum_traced, which writes the frame trace) on an X server of the
 // benchmark's own (Xvfb has no vertical blank, so the platform paces by the
 // clock): the intervals between its first title frames; then, with the
 // title left with Space and the meadow run for a second, the intervals

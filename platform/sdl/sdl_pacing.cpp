@@ -2,7 +2,6 @@
 #include "sdl_pacing.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 int64_t steadyNs() {
@@ -52,21 +51,7 @@ void TFramePacer::frameShown() {
   }
 }
 
-TFrameTrace::TFrameTrace() {
-  const char* path = std::getenv("PETALHUM_TRACE_FRAMES");
-  if (path && *path) file_ = std::fopen(path, "w");
-  mark("trace");
+TFrameTrace& TFrameTrace::none() {
+  static TFrameTrace nothing;
+  return nothing;
 }
-
-TFrameTrace::~TFrameTrace() {
-  if (file_) std::fclose(file_);
-}
-
-void TFrameTrace::mark(const char* what, const char* detail) {
-  if (!file_) return;
-  std::fprintf(file_, "%s%s%s %lld\n", what, *detail ? " " : "", detail,
-               static_cast<long long>(steadyNs()));
-  std::fflush(file_);  // a reader follows the file while the game runs
-}
-
-void TFrameTrace::present() { mark("present"); }

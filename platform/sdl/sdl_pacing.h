@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 
 // The steady clock, in ns.
@@ -48,21 +47,15 @@ class TFramePacer {
   int64_t frame_ = 0;  // the frame handed over now, counted from the timetable's start
 };
 
-// Timestamps for the start-up and pacing benchmarks (bench/program/). With
-// PETALHUM_TRACE_FRAMES=<path> in the environment, each event writes a line
-// "<what> <ns>" to <path>, ns on the steady clock (CLOCK_MONOTONIC on Linux,
-// so another process can compare); otherwise nothing is written.
+// Timestamps for the start-up and pacing benchmarks (bench/program/): the
+// platform marks each stage of its start-up and each frame it presents. The
+// program as shipped keeps no trace (none()); the benchmarks' build of it
+// writes one to a file (sdl_trace_file.h).
 class TFrameTrace {
  public:
-  TFrameTrace();  // opens the file and writes "trace <now>"
-  ~TFrameTrace();
-  TFrameTrace(const TFrameTrace&) = delete;
-  TFrameTrace& operator=(const TFrameTrace&) = delete;
+  virtual ~TFrameTrace() = default;
+  virtual void mark(const char* /*what*/, const char* /*detail*/ = "") {}
+  void present() { mark("present"); }  // after a frame has been handed to the display
 
-  bool on() const { return file_ != nullptr; }
-  void mark(const char* what, const char* detail = "");  // "<what>[ detail] <now>"
-  void present();  // "present <now>", after a frame has been handed to the display
-
- private:
-  std::FILE* file_ = nullptr;
+  static TFrameTrace& none();  // marks nothing
 };

@@ -1,7 +1,8 @@
 // The real program run from outside, by the play-through tests and the
 // program benchmarks: on an X server of its own (Xvfb), driven by XTest
-// input, watched through screenshots, its frame trace (PETALHUM_TRACE_FRAMES)
-// and the sound SDL's disk audio driver writes to a file. Times are ns on
+// input, watched through screenshots, its frame trace (written by the
+// benchmarks' build, petalhum_traced, where PETALHUM_TRACE_FRAMES says) and
+// the sound SDL's disk audio driver writes to a file. Times are ns on
 // CLOCK_MONOTONIC, the clock the trace writes.
 #pragma once
 
@@ -62,7 +63,7 @@ class TXServer {
 struct TRunOptions {
   std::vector<std::string> args{};
   std::string audioDriver = "disk";  // SDL's; "disk" writes the sound to a file
-  bool traceFrames = true;           // the platform's frame trace, to a file
+  bool traceFrames = true;           // asks for the frame trace, to a file
   // When set, the program runs under strace, which logs its file, network and
   // descriptor calls to this file (without strace installed it runs plain).
   std::string strace{};
