@@ -75,6 +75,7 @@ void TSdlPlatform::startVideoOnce() {
   if (videoStarted_) return;
   startVideo();
   videoStarted_ = true;
+  TInputState::watchSystemEvents();
   trace_.mark("video");
 }
 
