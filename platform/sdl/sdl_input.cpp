@@ -1,7 +1,9 @@
 // Keyboard and mouse state from SDL's events; the letterbox.
 #include "sdl_input.h"
 
-#include <SDL_syswm.h>
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <SDL_syswm.h>  // elsewhere it brings in windows.h, whose min and max are macros
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -102,8 +104,8 @@ int TInputState::takeKeyHits(int key) {
   return hits;
 }
 
-void TInputState::handleSystemEvent([[maybe_unused]] const SDL_SysWMmsg& message) {
 #ifdef SDL_VIDEO_DRIVER_X11
+void TInputState::handleSystemEvent(const SDL_SysWMmsg& message) {
   if (message.subsystem != SDL_SYSWM_X11) return;
   const XEvent& event = message.msg.x11.event;
   const TFocusIn focusIn = std::exchange(focusIn_, TFocusIn::NONE);
@@ -128,8 +130,8 @@ void TInputState::handleSystemEvent([[maybe_unused]] const SDL_SysWMmsg& message
     default:
       break;
   }
-#endif
 }
+#endif
 
 void TInputState::handle(const SDL_Event& event) {
   switch (event.type) {
@@ -166,9 +168,11 @@ void TInputState::handle(const SDL_Event& event) {
         if (focusIn_ == TFocusIn::SYSTEM) focusIn_ = TFocusIn::SDL;
       }
       break;
+#ifdef SDL_VIDEO_DRIVER_X11
     case SDL_SYSWMEVENT:
       if (event.syswm.msg) handleSystemEvent(*event.syswm.msg);
       break;
+#endif
     default:
       break;  // SDL_QUIT among them: only Escape ends the game
   }
