@@ -117,7 +117,7 @@ row "Pacing under Xvfb: 600 frames take" "10.0 s +- 0.02 s" "$total s" \
 stall=$(figure pacing.txt pacing_after_stall_min_ms) title=$(figure pacing.txt pacing_title_min_ms)
 row "Pacing under Xvfb: shortest interval after stalls" "over 15 ms" "$stall ms" \
   "$(met "$stall > 15")"
-row "Pacing under Xvfb: shortest of the first title intervals" "over 15 ms" "$title ms" \
+row "Pacing under Xvfb: shortest first title interval" "over 15 ms" "$title ms" \
   "$(met "$title > 15")"
 row "Memory per world object (1,000,000 objects)" "under 160 bytes" \
   "$(printf '%.1f' "$bytes_object") bytes" "$(met "$bytes_object < 160")"
