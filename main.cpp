@@ -1,6 +1,10 @@
 // The program's entry point, above the game and the platform it joins:
 // brings the real platform up, runs the game on it, brings it down; or says
 // on one line why it could not.
+//
+// Built twice: `petalhum`, the program as shipped, and `petalhum_traced`
+// (PETALHUM_TRACED) for the start-up and pacing benchmarks, which also writes
+// the platform's frame trace to the file PETALHUM_TRACE_FRAMES names.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -11,6 +15,12 @@
 
 #include "game.h"
 #include "sdl_platform.h"
+
+#ifdef PETALHUM_TRACED
+#include <optional>
+
+#include "sdl_trace_file.h"
+#endif
 
 #if defined(__linux__) && defined(__GLIBC__)
 #include <malloc.h>
@@ -64,7 +74,14 @@ int main(int, char**) {
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
       throw TPlatformError(std::string("cannot start SDL: ") + SDL_GetError());
     }
-    TSdlPlatform platform;
+    TSdlOptions options;
+#ifdef PETALHUM_TRACED
+    std::optional<TFrameTraceFile> trace;
+    if (const char* path = std::getenv("PETALHUM_TRACE_FRAMES"); path && *path) {
+      options.trace = &trace.emplace(path);
+    }
+#endif
+    TSdlPlatform platform(options);
     platform.startUp();
     TGame game(platform);
     petalhumMain(game);

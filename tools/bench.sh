@@ -6,7 +6,8 @@
 #   drawing      bench/draw     the platform's sprite batch against SDL_Renderer (own Xvfb)
 #   sound        bench/audio    decoding the 88 s music, mixing twelve voices
 #   start-up     bench/program  the real program to its first title frame (own Xvfb)
-#   pacing       bench/program  600 frames of the real program in the meadow (own Xvfb)
+#   pacing       bench/program  the real program's first title frames, 600 frames in the
+#                               meadow and the frames after stalls (own Xvfb)
 #   memory       bytes per world object, peaks at the title, in the meadow and
 #                after one simulated hour (tools/soak)
 #
@@ -113,6 +114,11 @@ row "Pacing under Xvfb: 99th percentile interval" "under 18 ms" \
   "$p99 ms (max $(figure pacing.txt pacing_max_ms))" "$(met "$p99 < 18")"
 row "Pacing under Xvfb: 600 frames take" "10.0 s +- 0.02 s" "$total s" \
   "$(met "$total > 9.98 && $total < 10.02")"
+stall=$(figure pacing.txt pacing_after_stall_min_ms) title=$(figure pacing.txt pacing_title_min_ms)
+row "Pacing under Xvfb: shortest interval after stalls" "over 15 ms" "$stall ms" \
+  "$(met "$stall > 15")"
+row "Pacing under Xvfb: shortest first title interval" "over 15 ms" "$title ms" \
+  "$(met "$title > 15")"
 row "Memory per world object (1,000,000 objects)" "under 160 bytes" \
   "$(printf '%.1f' "$bytes_object") bytes" "$(met "$bytes_object < 160")"
 row "  $sizes" "" "" ""

@@ -1,4 +1,5 @@
-// Start-up of the real program: from the fork that starts `petalhum` to its
+// Start-up of the real program: from the fork that starts `petalhum` (its
+// benchmarks' build, petalhum_traced, which writes the frame trace) to its
 // first presented title frame, on an X server of the benchmark's own, with
 // the stages the platform's frame trace marks on the way; the peak memory at
 // the title; and whether the music is already sounding when the title first
@@ -9,7 +10,7 @@
 // SDL and the OpenGL driver set on this machine.
 //
 //   petalhum_bench_startup [runs [program]]   (default 10 of each, alternating;
-//                                             the petalhum of this build)
+//                                             the petalhum_traced of this build)
 //
 // Needs Xvfb; runs its own. Ends with "figure value" lines for tools/bench.sh.
 #define SDL_MAIN_HANDLED

@@ -1,8 +1,13 @@
 // Keyboard and mouse state from SDL's events; the letterbox.
 #include "sdl_input.h"
 
+#ifdef SDL_VIDEO_DRIVER_X11
+#include <SDL_syswm.h>  // elsewhere it brings in windows.h, whose min and max are macros
+#endif
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 int virtualKey(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
@@ -71,9 +76,22 @@ int TLetterbox::pictureY(int areaY, int pictureH) const {
   return toPicture(areaY, y, h, pictureH);
 }
 
+void TInputState::watchSystemEvents() {
+#ifdef SDL_VIDEO_DRIVER_X11
+  // SDL (2.26) reports a key that was down as focus came back as pressed:
+  // a modifier at once, any other key at its first auto-repeat. Only X11's
+  // own events tell the two apart from a press.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#endif
+}
+
 void TInputState::reset() {
   held_.fill(false);
   clearHits();
+  heldOver_.fill(false);
+  focusIn_ = TFocusIn::NONE;
+  heldOverCodes_.reset();
+  pressHeldOver_ = false;
   leftButton_ = false;
 }
 
@@ -86,15 +104,47 @@ int TInputState::takeKeyHits(int key) {
   return hits;
 }
 
+#ifdef SDL_VIDEO_DRIVER_X11
+void TInputState::handleSystemEvent(const SDL_SysWMmsg& message) {
+  if (message.subsystem != SDL_SYSWM_X11) return;
+  const XEvent& event = message.msg.x11.event;
+  const TFocusIn focusIn = std::exchange(focusIn_, TFocusIn::NONE);
+  switch (event.type) {
+    case FocusIn:
+      focusIn_ = TFocusIn::SYSTEM;
+      break;
+    case KeymapNotify:
+      // X11 sends the keymap right after each focus change (and when the
+      // pointer comes in, which changes nothing here).
+      if (focusIn != TFocusIn::SDL) break;
+      for (size_t code = 0; code < heldOverCodes_.size(); ++code) {
+        heldOverCodes_[code] = (event.xkeymap.key_vector[code / 8] >> (code % 8)) & 1;
+      }
+      break;
+    case KeyPress:
+      pressHeldOver_ = heldOverCodes_[event.xkey.keycode & 255];
+      break;
+    case KeyRelease:
+      heldOverCodes_[event.xkey.keycode & 255] = false;
+      break;
+    default:
+      break;
+  }
+}
+#endif
+
 void TInputState::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       const int key = virtualKey(event.key.keysym.sym);
+      const bool heldOver = std::exchange(pressHeldOver_, false) || focusIn_ == TFocusIn::SDL;
       if (key == 0) break;
       const bool down = event.type == SDL_KEYDOWN;
+      if (down && heldOver) heldOver_[key] = true;
       // Auto-repeat sends more downs while the key is held: not presses.
-      if (down && !event.key.repeat) ++hits_[key];
+      if (down && !event.key.repeat && !heldOver_[key]) ++hits_[key];
+      if (!down) heldOver_[key] = false;
       held_[key] = down;
       break;
     }
@@ -115,8 +165,14 @@ void TInputState::handle(const SDL_Event& event) {
         reset();
       } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
         clearHits();
+        if (focusIn_ == TFocusIn::SYSTEM) focusIn_ = TFocusIn::SDL;
       }
       break;
+#ifdef SDL_VIDEO_DRIVER_X11
+    case SDL_SYSWMEVENT:
+      if (event.syswm.msg) handleSystemEvent(*event.syswm.msg);
+      break;
+#endif
     default:
       break;  // SDL_QUIT among them: only Escape ends the game
   }

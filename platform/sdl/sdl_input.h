@@ -6,6 +6,9 @@
 #include <SDL.h>
 
 #include <array>
+#include <bitset>
+
+struct SDL_SysWMmsg;
 
 // The Windows virtual-key number of an SDL key code (letters 65-90, digits
 // 48-57, Return 13, Escape 27, Space 32, arrows 37-40 ...); 0 when none.
@@ -22,10 +25,16 @@ struct TLetterbox {
   int pictureY(int areaY, int pictureH) const;
 };
 
+// Key counts are all cleared when the program loses or regains focus, and a
+// key that is down when focus comes back is not a press: it counts only once
+// it has been let go and pressed again.
 class TInputState {
  public:
   TInputState() { reset(); }
 
+  // Asks SDL for the system's own events where they tell which keys were
+  // down as focus came back (X11's). Once SDL's video has started.
+  static void watchSystemEvents();
   // All keys and the button up, no presses counted: input starts.
   void reset();
   // Folds in one event from SDL's queue; called by the platform as it pumps.
@@ -45,10 +54,23 @@ class TInputState {
 
  private:
   void clearHits() { hits_.fill(0); }
+  void handleSystemEvent(const SDL_SysWMmsg& message);
 
   static constexpr int KEYS = 256;
   std::array<bool, KEYS> held_;
   std::array<int, KEYS> hits_;
+  // Down as focus came back, not yet let go: their key-downs are no presses.
+  std::array<bool, KEYS> heldOver_;
+  // Where SDL is in taking in a focus change from X11: the system's event
+  // for it came, then SDL's; until the system's next event, the key-downs
+  // SDL sends are of keys it found down (modifiers).
+  enum class TFocusIn { NONE, SYSTEM, SDL };
+  TFocusIn focusIn_ = TFocusIn::NONE;
+  // The keys down as focus came back, by the system's own numbers (X11
+  // keycodes), from the keymap that follows a focus change; and whether the
+  // system's last key press was of one of them, for the key-down SDL makes of it.
+  std::bitset<256> heldOverCodes_;
+  bool pressHeldOver_ = false;
   bool leftButton_ = false;
   int windowX_ = 0, windowY_ = 0;
 };

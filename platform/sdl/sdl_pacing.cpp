@@ -2,7 +2,6 @@
 #include "sdl_pacing.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 int64_t steadyNs() {
@@ -19,28 +18,32 @@ void sleepNs(int64_t ns) { std::this_thread::sleep_for(std::chrono::nanoseconds(
 
 TFramePacer::TFramePacer(TNow now, TSleep sleep)
     : now_(now ? std::move(now) : TNow(steadyNs)),
-      sleep_(sleep ? std::move(sleep) : TSleep(sleepNs)) {
-  restart();
-}
+      sleep_(sleep ? std::move(sleep) : TSleep(sleepNs)) {}
 
-void TFramePacer::restart() {
-  startNs_ = now_();
+void TFramePacer::startAt(int64_t ns) {
+  started_ = true;
+  startNs_ = ns;
   frame_ = 0;
 }
 
 void TFramePacer::waitForNextFrame() {
+  if (!started_) return;
   ++frame_;
   const int64_t due = startNs_ + dueNs(frame_);
   int64_t now = now_();
-  if (now - due > GIVE_UP_NS) {
-    restart();
-    return;
-  }
   if (due - now > SPIN_NS) {
     sleep_(due - now - SPIN_NS);
     now = now_();
   }
   while (now < due) now = now_();
+}
+
+void TFramePacer::frameShown() {
+  const int64_t now = now_();
+  if (!started_ || now - (startNs_ + dueNs(frame_)) > LATE_NS) {
+    startAt(now);
+    return;
+  }
   // Keep the numbers small over a long run: every 60 frames is exactly 1 s.
   if (frame_ == 60) {
     startNs_ += 1'000'000'000;
@@ -48,21 +51,7 @@ void TFramePacer::waitForNextFrame() {
   }
 }
 
-TFrameTrace::TFrameTrace() {
-  const char* path = std::getenv("PETALHUM_TRACE_FRAMES");
-  if (path && *path) file_ = std::fopen(path, "w");
-  mark("trace");
+TFrameTrace& TFrameTrace::none() {
+  static TFrameTrace nothing;
+  return nothing;
 }
-
-TFrameTrace::~TFrameTrace() {
-  if (file_) std::fclose(file_);
-}
-
-void TFrameTrace::mark(const char* what, const char* detail) {
-  if (!file_) return;
-  std::fprintf(file_, "%s%s%s %lld\n", what, *detail ? " " : "", detail,
-               static_cast<long long>(steadyNs()));
-  std::fflush(file_);  // a reader follows the file while the game runs
-}
-
-void TFrameTrace::present() { mark("present"); }

@@ -75,6 +75,7 @@ void TSdlPlatform::startVideoOnce() {
   if (videoStarted_) return;
   startVideo();
   videoStarted_ = true;
+  TInputState::watchSystemEvents();
   trace_.mark("video");
 }
 
@@ -201,6 +202,7 @@ void TSdlPlatform::present() {
       pacer_.waitForNextFrame();
     }
     SDL_GL_SwapWindow(window_);
+    if (options_.paced && !vsync_) pacer_.frameShown();
     trace_.present();
     if (vsync_) {
       // A desktop can turn vsync off behind our back; then fall back to the clock.

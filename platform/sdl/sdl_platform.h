@@ -24,6 +24,7 @@
 
 struct TSdlOptions {
   bool paced = true;  // false: present() never waits (benchmarks, tests)
+  TFrameTrace* trace = nullptr;  // start-up and frame times, for the benchmarks' build
 };
 
 class TSdlPlatform : public TPlatform {
@@ -119,7 +120,7 @@ class TSdlPlatform : public TPlatform {
   TGlRenderer renderer_;
   bool vsync_ = false;
   TFramePacer pacer_;
-  TFrameTrace trace_;  // start-up and frame times, when a benchmark asks for them
+  TFrameTrace& trace_ = options_.trace ? *options_.trace : TFrameTrace::none();
   int64_t lastSwapNs_ = 0;
   int64_t shortSwaps_ = 0;  // vertical-blank swaps that came far too soon
 

@@ -1,7 +1,6 @@
-// The frame trace: lines a benchmark in another process can read, on the
-// clock it reads too; nothing at all unless PETALHUM_TRACE_FRAMES asks.
+// The frame trace of the benchmarks' build: lines a benchmark in another
+// process can read, on the clock it reads too.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -10,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "sdl_pacing.h"
+#include "sdl_trace_file.h"
 
 namespace {
 
@@ -29,11 +28,11 @@ std::vector<std::string> linesOf(const std::string& path) {
 
 TEST(FrameTrace, WritesEachEventWithItsMonotonicTime) {
   const std::string path = ::testing::TempDir() + "trace-" + std::to_string(getpid());
-  setenv("PETALHUM_TRACE_FRAMES", path.c_str(), 1);
   const int64_t before = monotonicNs();
   {
-    TFrameTrace trace;
-    EXPECT_TRUE(trace.on());
+    TFrameTraceFile file(path);
+    EXPECT_TRUE(file.on());
+    TFrameTrace& trace = file;  // as the platform marks it
     trace.mark("video");
     trace.mark("picture", "incbin::title.png");
     trace.present();
@@ -42,7 +41,6 @@ TEST(FrameTrace, WritesEachEventWithItsMonotonicTime) {
     trace.present();
   }
   const int64_t after = monotonicNs();
-  unsetenv("PETALHUM_TRACE_FRAMES");
 
   const std::vector<std::string> lines = linesOf(path);
   const std::vector<std::string> events = {"trace", "video", "picture incbin::title.png", "present",
@@ -61,19 +59,13 @@ TEST(FrameTrace, WritesEachEventWithItsMonotonicTime) {
   std::remove(path.c_str());
 }
 
-TEST(FrameTrace, IsOffWithoutTheVariable) {
-  for (const char* value : {static_cast<const char*>(nullptr), ""}) {
-    if (value) {
-      setenv("PETALHUM_TRACE_FRAMES", value, 1);
-    } else {
-      unsetenv("PETALHUM_TRACE_FRAMES");
-    }
-    TFrameTrace trace;
-    EXPECT_FALSE(trace.on()) << "PETALHUM_TRACE_FRAMES " << (value ? "empty" : "unset");
+TEST(FrameTrace, IsOffWhereTheFileCannotBeWritten) {
+  for (const std::string& path : {std::string(), ::testing::TempDir() + "no-such-folder/trace"}) {
+    TFrameTraceFile trace(path);
+    EXPECT_FALSE(trace.on()) << "path \"" << path << "\"";
     trace.mark("video");
     trace.present();
   }
-  unsetenv("PETALHUM_TRACE_FRAMES");
 }
 
 }  // namespace

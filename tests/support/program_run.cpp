@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -209,6 +210,19 @@ int TGameRun::waitExit(double timeoutS) {
     std::this_thread::sleep_for(POLL);
   }
   return -1;
+}
+
+size_t TGameRun::stall(double seconds) {
+  if (pid_ <= 0) return presents().size();
+  kill(pid_, SIGSTOP);
+  const int64_t end = monotonicNs() + static_cast<int64_t>(seconds * 1e9);
+  // Stopped once the kernel says so; only then is the trace at rest.
+  siginfo_t info{};
+  waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOWAIT);
+  const size_t presented = presents().size();
+  std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<int64_t>(0, end - monotonicNs())));
+  kill(pid_, SIGCONT);
+  return presented;
 }
 
 int64_t TGameRun::peakBytes() const {

@@ -1,7 +1,8 @@
 // The real program run from outside, by the play-through tests and the
 // program benchmarks: on an X server of its own (Xvfb), driven by XTest
-// input, watched through screenshots, its frame trace (PETALHUM_TRACE_FRAMES)
-// and the sound SDL's disk audio driver writes to a file. Times are ns on
+// input, watched through screenshots, its frame trace (written by the
+// benchmarks' build, petalhum_traced, where PETALHUM_TRACE_FRAMES says) and
+// the sound SDL's disk audio driver writes to a file. Times are ns on
 // CLOCK_MONOTONIC, the clock the trace writes.
 #pragma once
 
@@ -62,7 +63,7 @@ class TXServer {
 struct TRunOptions {
   std::vector<std::string> args{};
   std::string audioDriver = "disk";  // SDL's; "disk" writes the sound to a file
-  bool traceFrames = true;           // the platform's frame trace, to a file
+  bool traceFrames = true;           // asks for the frame trace, to a file
   // When set, the program runs under strace, which logs its file, network and
   // descriptor calls to this file (without strace installed it runs plain).
   std::string strace{};
@@ -92,6 +93,10 @@ class TGameRun {
   bool waitForPresents(size_t count, double timeoutS);
   // Waits for the program to end: its exit status, or -1 on timeout.
   int waitExit(double timeoutS);
+  // Stops the program (SIGSTOP) for `seconds` and lets it go on (SIGCONT),
+  // as a machine that stalls would. Returns how many frames it had presented
+  // when it stopped.
+  size_t stall(double seconds);
   // VmHWM (peak resident memory) of the running program, in bytes; 0 if gone.
   int64_t peakBytes() const;
   // The sound it played so far: 16-bit stereo at 44.1 kHz.
