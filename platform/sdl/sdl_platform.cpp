@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "sdl_memory.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -111,6 +113,7 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
   pictureH_ = height;
   try {
     startVideoOnce();
+    requireRoomForDisplay();
     decodeAhead();
     openWindow();
   } catch (const TPlatformError& error) {
