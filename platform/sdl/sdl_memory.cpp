@@ -16,12 +16,14 @@ namespace {
 
 // What opening the display and decoding ahead add to the address space, as
 // measured with Mesa's software driver (llvmpipe) on eight cores, less the
-// driver's threads: its libraries and code generator, the window's pictures,
-// the decoded sounds, the sound's and the decoders' threads; with 15% to
-// spare. llvmpipe adds a thread for each core, up to 32, each with a stack
-// of the default size; where one cannot start, it waits for it for ever.
-constexpr size_t DISPLAY_BYTES = size_t{352} << 20;
-constexpr size_t DRIVER_THREADS = 32;
+// threads it starts for each core: its libraries and code generator, the
+// window's pictures, the decoded sounds, the threads of the sound and of the
+// decoders; with a tenth to spare. For each core, up to 32, llvmpipe starts a
+// drawing thread and a compute thread, each with a stack of the default size;
+// where a drawing thread cannot start, it waits for it for ever.
+constexpr size_t DISPLAY_BYTES = size_t{288} << 20;
+constexpr size_t DRIVER_THREADS_PER_CORE = 2;
+constexpr size_t DRIVER_CORES = 32;
 
 size_t threadStackBytes() {
 #if defined(__GLIBC__)
@@ -51,8 +53,8 @@ std::string notEnoughMemory(const std::string& what) {
 
 void requireRoomForDisplay() {
 #if defined(__unix__)
-  const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, DRIVER_THREADS);
-  const size_t bytes = DISPLAY_BYTES + cores * threadStackBytes();
+  const size_t cores = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, DRIVER_CORES);
+  const size_t bytes = DISPLAY_BYTES + cores * DRIVER_THREADS_PER_CORE * threadStackBytes();
   // Address space reserved, never touched and given back at once: the
   // question a limit on it answers exactly.
   void* room = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);

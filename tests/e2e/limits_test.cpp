@@ -20,12 +20,13 @@ std::string workDir() {
   return dir;
 }
 
-// 800 MB holds the program, the OpenGL driver and a driver thread for each of
-// up to 32 cores; it reserved over 2 GB when each thread had a heap of its own.
-TEST(AddressSpaceLimit, At800MBTheGamePlays) {
+// 1 GB holds the program and the OpenGL driver with its two threads for each
+// of up to 32 cores (about 460 MB on eight); the program reserved 1.6 to 2.1
+// GB when each thread had a heap of its own.
+TEST(AddressSpaceLimit, At1GBTheGamePlays) {
   TXServer server;
   ASSERT_TRUE(server.ready()) << "no Xvfb";
-  TGameRun game(server, PETALHUM_EXE, workDir(), "800mb", {.addressSpaceLimit = 800 * MB});
+  TGameRun game(server, PETALHUM_EXE, workDir(), "1gb", {.addressSpaceLimit = 1024 * MB});
   ASSERT_TRUE(game.waitForPresents(10, 30)) << "no title; the game said: " << game.errors();
   server.tap("space");
   EXPECT_TRUE(game.waitForPresents(game.presents().size() + 60, 10))
