@@ -1,16 +1,15 @@
 // Memory the real platform cannot do without.
 #include "sdl_memory.h"
 
-#include "platform.h"
-
 #include <algorithm>
 #include <thread>
+
+#include "platform.h"
 
 #if defined(__unix__)
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -39,6 +38,7 @@ size_t threadStackBytes() {
 }
 
 }  // namespace
+#endif
 
 std::string notEnoughMemory(const std::string& what) {
   std::string text = what.empty() ? "not enough memory" : "not enough memory to " + what;
