@@ -9,6 +9,7 @@
 #include <string>
 
 #include "program_run.h"
+#include "short_of_memory.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::string workDir() {
 // of up to 32 cores (about 460 MB on eight); the program reserved 1.6 to 2.1
 // GB when each thread had a heap of its own.
 TEST(AddressSpaceLimit, At1GBTheGamePlays) {
+  if (UNDER_ASAN) GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
   TXServer server;
   ASSERT_TRUE(server.ready()) << "no Xvfb";
   TGameRun game(server, PETALHUM_EXE, workDir(), "1gb", {.addressSpaceLimit = 1024 * MB});
@@ -38,6 +40,7 @@ TEST(AddressSpaceLimit, At1GBTheGamePlays) {
 
 // 400 MB is less than the OpenGL driver needs on any number of cores.
 TEST(AddressSpaceLimit, At400MBTheProgramSaysSoInOneLine) {
+  if (UNDER_ASAN) GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
   TXServer server;
   ASSERT_TRUE(server.ready()) << "no Xvfb";
   TGameRun game(server, PETALHUM_EXE, workDir(), "400mb", {.addressSpaceLimit = 400 * MB});

@@ -1,5 +1,6 @@
-// A process short of memory, as under `ulimit -v`: for the child of a death
-// test, where what runs after the limit must not take the test down with it.
+// A process short of memory, as under `ulimit -v`. The limits are for the
+// child of a death test, where what runs after them cannot take the test
+// down with it; UNDER_ASAN says where such tests tell nothing.
 #pragma once
 
 #include <pthread.h>
