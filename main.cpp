@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <string>
 
 #include "game.h"
+#include "sdl_memory.h"
 #include "sdl_platform.h"
 
 #ifdef PETALHUM_TRACED
@@ -54,6 +56,18 @@ void preferLargePages() {
 #endif
 }
 
+// glibc gives each thread that allocates a heap arena of its own, 64 MB of
+// address space each, up to eight per core: with the sound decoders and the
+// OpenGL driver's threads that came to over a gigabyte for a game that holds
+// a few tens of MB, and under a limit on the address space those threads then
+// failed. One heap serves them all: the threads that allocate do it at
+// start-up, not in the frame.
+void boundHeapArenas() {
+#if defined(__linux__) && defined(__GLIBC__)
+  mallopt(M_ARENA_MAX, 1);
+#endif
+}
+
 // The message on one line, whatever the driver put in it.
 std::string oneLine(std::string text) {
   for (char& c : text) {
@@ -66,10 +80,13 @@ std::string oneLine(std::string text) {
 }  // namespace
 
 int main(int, char**) {
+  boundHeapArenas();
   preferLargePages();
   SDL_SetMainReady();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and kill work as usual
   int status = 0;
+  bool failed = false;
+  std::string failure;
   try {
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
       throw TPlatformError(std::string("cannot start SDL: ") + SDL_GetError());
@@ -86,13 +103,19 @@ int main(int, char**) {
     TGame game(platform);
     petalhumMain(game);
     platform.shutDown();
+  } catch (const std::bad_alloc&) {
+    failed = true;
+    failure = notEnoughMemory("");
   } catch (const std::exception& error) {
+    failed = true;
+    failure = oneLine(error.what());
+  }
+  if (failed) {
     // The platform is gone by now, so the desktop is back when this shows.
-    std::fprintf(stderr, "petalhum: %s\n", oneLine(error.what()).c_str());
+    std::fprintf(stderr, "petalhum: %s\n", failure.c_str());
 #ifdef _WIN32
     // Started from the desktop, a windowed program has no console to read.
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Petalhum", oneLine(error.what()).c_str(),
-                             nullptr);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Petalhum", failure.c_str(), nullptr);
 #endif
     status = 1;
   }

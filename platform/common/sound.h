@@ -17,7 +17,8 @@ struct TSound {
 
 // Decodes Ogg Vorbis data wholly into `sound` (rate, channels, samples).
 // Throws TPlatformError naming sound.name when the data cannot be decoded:
-// not Ogg Vorbis, corrupt, cut off before its end, or too long.
+// not Ogg Vorbis, corrupt, cut off before its end, too long, or more than the
+// memory left can hold ("not enough memory to decode <name>").
 // `threads` decoders work side by side on segments of the stream; 0 lets the
 // decoder choose by the stream's length and the machine's cores.
 void decodeOgg(std::span<const uint8_t> bytes, TSound& sound, int threads = 0);

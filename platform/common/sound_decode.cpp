@@ -10,8 +10,11 @@
 #include <array>
 #include <bit>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <new>
+#include <system_error>
 #include <thread>
 
 #include "platform.h"
@@ -20,7 +23,14 @@
 namespace {
 
 constexpr size_t MIN_SEGMENT_FRAMES = 44100 * 2;  // shorter ones cost more to open than to decode
-constexpr int MAX_DECODE_THREADS = 8;
+// Each thread holds its stack's address space (8 MB) while it decodes, just
+// when the display's driver loads and starts threads of its own; four decode
+// the music in well under the time of one, and more gain little beside the
+// driver's threads.
+constexpr int MAX_DECODE_THREADS = 4;
+// What one vorbisfile decoder allocates for itself (about 260 KB for stereo
+// at 44.1 kHz), with room to spare.
+constexpr size_t DECODER_BYTES = size_t{1} << 20;
 // A stream claiming more samples per byte than this is decoded without trusting
 // that claim (the buffer grows as samples really come); honest files hold far
 // fewer (160 kbit/s stereo: about 4.4).
@@ -66,10 +76,21 @@ long tellMemory(void* source) {
   throw TPlatformError("cannot decode sound " + name + ": " + why);
 }
 
+// libvorbis does not check its allocations: a decoder short of memory
+// crashes. So before a decoder is made, and again before it decodes into a
+// buffer just allocated, the room it needs is had and handed back to the heap
+// for it; where the room cannot be had, decoding stops there.
+void makeRoomForDecoder() {
+  void* volatile room = std::malloc(DECODER_BYTES);  // volatile: not optimised away
+  if (!room) throw std::bad_alloc();
+  std::free(room);
+}
+
 // One vorbisfile decoder over the bytes, with a reader of its own.
 class TVorbisFile {
  public:
   TVorbisFile(std::span<const uint8_t> bytes, const std::string& name) : reader_{bytes, 0} {
+    makeRoomForDecoder();
     ov_callbacks callbacks{readMemory, seekMemory, nullptr, tellMemory};
     if (ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks) != 0) {
       fail(name, "not an Ogg Vorbis stream");
@@ -180,6 +201,7 @@ int segmentsFor(size_t frames, int threads) {
 
 // Decodes frames [first, end) of the stream, the decoder standing at `first`.
 void decodeRange(OggVorbis_File* file, TSound& sound, size_t first, size_t end) {
+  makeRoomForDecoder();
   int16_t* out = sound.samples.data() + first * sound.channels;
   if (decodeFrames(file, out, end - first, sound.channels, sound.name) != end - first) {
     fail(sound.name, "the stream ends early");
@@ -187,41 +209,43 @@ void decodeRange(OggVorbis_File* file, TSound& sound, size_t first, size_t end) 
 }
 
 // Decodes the stream in `segments` parts at once into sound.samples, already
-// sized; `file` decodes the first part, fresh decoders seek to the others.
+// sized; `file` decodes the first part, fresh decoders seek to the others. A
+// part whose thread cannot be started is decoded on this one.
 void decodeInSegments(std::span<const uint8_t> bytes, OggVorbis_File* file, TSound& sound,
                       size_t frames, int segments) {
   std::vector<std::exception_ptr> errors(segments);
-  auto guarded = [&](int s, auto&& work) {
+  auto decodeSegment = [&](int s) {
     try {
-      work();
+      size_t first = frames * s / segments, end = frames * (s + 1) / segments;
+      if (s == 0) return decodeRange(file, sound, first, end);
+      TVorbisFile own(bytes, sound.name);
+      if (ov_pcm_seek(own.get(), static_cast<ogg_int64_t>(first)) != 0) {
+        fail(sound.name, "corrupt data (cannot seek)");
+      }
+      decodeRange(own.get(), sound, first, end);
     } catch (...) {
       errors[s] = std::current_exception();
     }
   };
+  std::vector<int> here{0};
   {
     std::vector<std::jthread> workers;  // joined when the block ends, thrown through or not
+    workers.reserve(segments);
     for (int s = 1; s < segments; ++s) {
-      size_t first = frames * s / segments, end = frames * (s + 1) / segments;
-      workers.emplace_back([&, s, first, end] {
-        guarded(s, [&] {
-          TVorbisFile own(bytes, sound.name);
-          if (ov_pcm_seek(own.get(), static_cast<ogg_int64_t>(first)) != 0) {
-            fail(sound.name, "corrupt data (cannot seek)");
-          }
-          decodeRange(own.get(), sound, first, end);
-        });
-      });
+      try {
+        workers.emplace_back(decodeSegment, s);
+      } catch (const std::system_error&) {
+        here.push_back(s);
+      }
     }
-    guarded(0, [&] { decodeRange(file, sound, 0, frames / segments); });
+    for (int s : here) decodeSegment(s);
   }
   for (std::exception_ptr& error : errors) {
     if (error) std::rethrow_exception(error);
   }
 }
 
-}  // namespace
-
-void decodeOgg(std::span<const uint8_t> bytes, TSound& sound, int threads) {
+void decodeWhole(std::span<const uint8_t> bytes, TSound& sound, int threads) {
   if (std::string damage = checkPages(bytes); !damage.empty()) fail(sound.name, damage);
   TVorbisFile file(bytes, sound.name);
   OggVorbis_File* vf = file.get();
@@ -256,10 +280,23 @@ void decodeOgg(std::span<const uint8_t> bytes, TSound& sound, int threads) {
   size_t done = 0;
   while (done < frames) {
     size_t wanted = std::min(CHUNK_FRAMES, frames - done);
+    const size_t capacity = sound.samples.capacity();
     sound.samples.resize((done + wanted) * channels);
+    if (done == 0 || sound.samples.capacity() != capacity) makeRoomForDecoder();
     size_t got = decodeFrames(vf, sound.samples.data() + done * channels, wanted, sound.channels,
                               sound.name);
     done += got;
     if (got < wanted) fail(sound.name, "the stream ends early");
+  }
+}
+
+}  // namespace
+
+void decodeOgg(std::span<const uint8_t> bytes, TSound& sound, int threads) {
+  try {
+    decodeWhole(bytes, sound, threads);
+  } catch (const std::bad_alloc&) {
+    sound.samples = {};
+    throw TPlatformError("not enough memory to decode " + sound.name);
   }
 }

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <cmath>
 
+#include "sdl_memory.h"
+#include "sdl_xlib_errors.h"
+
 #ifdef _WIN32
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -41,11 +44,13 @@ void startVideo() {
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");  // not Wayland's noisy attempt to connect
   }
 #endif
+  exitWhenDisplayLost();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     std::string error = SDL_GetError();
     if (isSet("DISPLAY")) error += std::string(" (DISPLAY is ") + SDL_getenv("DISPLAY") + ")";
     throw TPlatformError(error);
   }
+  noteDisplayConnections();
   const std::string driver = SDL_GetCurrentVideoDriver();
   if (!chosen && (driver == "offscreen" || driver == "dummy")) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -112,6 +117,7 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
   pictureH_ = height;
   try {
     startVideoOnce();
+    requireRoomForDisplay();
     decodeAhead();
     openWindow();
   } catch (const TPlatformError& error) {

@@ -2,6 +2,7 @@
 #include "sdl_prefetch.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform.h"
 
@@ -25,7 +26,7 @@ TPrefetch::~TPrefetch() {
 }
 
 void TPrefetch::start(const std::vector<TFile>& files) {
-  if (worker_.joinable()) return;
+  if (!entries_.empty()) return;
   for (const TFile& file : files) {
     const bool picture = endsWith(file.path, ".png"), sound = endsWith(file.path, ".ogg");
     if (!picture && !sound) continue;
@@ -34,7 +35,12 @@ void TPrefetch::start(const std::vector<TFile>& files) {
     entry.sound = sound;
     untaken_.push_back(&entry);
   }
-  if (!entries_.empty()) worker_ = std::thread([this] { decodeAll(); });
+  if (entries_.empty()) return;
+  try {
+    worker_ = std::thread([this] { decodeAll(); });
+  } catch (const std::system_error&) {
+    untaken_.clear();  // no thread to spare: each load decodes its own file
+  }
 }
 
 void TPrefetch::decodeAll() {

@@ -35,7 +35,8 @@ class TPrefetch {
   TPrefetch& operator=(const TPrefetch&) = delete;
 
   // Starts decoding, in this order, the files whose paths end in ".png" or
-  // ".ogg"; the rest are left alone. Only the first call does anything.
+  // ".ogg"; the rest are left alone. Only the first call does anything. Where
+  // no thread can be started, nothing is decoded ahead.
   void start(const std::vector<TFile>& files);
 
   // Whether `path` with these bytes is waiting to be taken; if so, waits for

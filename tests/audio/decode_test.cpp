@@ -2,16 +2,22 @@
 // them, the segmented decode against the one-pass decode, and the game's two
 // embedded sounds.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "embedded.h"
 #include "ogg_encoder.h"
 #include "platform.h"
+#include "short_of_memory.h"
 #include "sound.h"
 
 namespace {
@@ -145,5 +151,58 @@ TEST(DecodeOgg, TheGameSoundsHaveTheirLengths) {
     EXPECT_EQ(s.rate, 44100) << c.name;
     EXPECT_EQ(s.channels, 2) << c.name;
     EXPECT_EQ(s.frames(), c.frames) << c.name;
+  }
+}
+
+TEST(DecodeOggShortOfMemory, SegmentsWhoseThreadsCannotStartAreDecodedByTheCaller) {
+  if (UNDER_ASAN) GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
+  const std::vector<uint8_t>& bytes = madeFile(5);
+  const TSound one = decoded(bytes, 1);
+  EXPECT_EXIT(
+      {
+        noThreadCanStart();
+        try {
+          std::thread([] {}).join();
+          std::fputs("a thread started after all\n", stderr);
+          _exit(2);
+        } catch (const std::system_error&) {
+        }
+        const TSound many = decoded(bytes, 4);
+        _exit(many.samples == one.samples ? 0 : 3);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// Whatever the room left, a decode gives the whole sound or the one error
+// naming it (exit 4 here); it never calls libvorbis without the memory that
+// needs, which would crash.
+// Run in a fresh process each, so that no memory freed by earlier tests is
+// left in the heap.
+TEST(DecodeOggShortOfMemory, EndsWholeOrWithOneErrorNamingTheSound) {
+  if (UNDER_ASAN) GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::span<const uint8_t> music = embeddedAsset("track1.ogg");
+  constexpr size_t MUSIC_FRAMES = 3880800;
+  for (size_t roomKb : {0, 256, 1024, 4096, 15000, 15500, 16000, 17000, 32768}) {
+    for (int threads : {1, 4}) {
+      EXPECT_EXIT(
+          {
+            limitAddressSpace(roomKb << 10);
+            try {
+              TSound s = decoded(music, threads);
+              _exit(s.frames() == MUSIC_FRAMES ? 0 : 3);
+            } catch (const TPlatformError& e) {
+              std::fprintf(stderr, "%s\n", e.what());
+              _exit(std::string(e.what()) == std::string("not enough memory to decode ") + NAME ? 4 : 5);
+            }
+          },
+          [roomKb](int status) {
+            // With no room at all, not even the decoder can be made.
+            const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return code == 4 || (code == 0 && roomKb > 0);
+          },
+          "")
+          << roomKb << " KB of room, " << threads << " threads";
+    }
   }
 }

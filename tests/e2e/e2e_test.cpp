@@ -391,6 +391,38 @@ TEST(PlayThrough, PlayReachesNoFileAndNoNetwork) {
                              << listed;
 }
 
+// The X server stops (it crashed, the session ended) while the game plays, or
+// while its window opens: the program says so in one line of its own and ends
+// with status 1 at once, whatever Xlib or the OpenGL driver was doing.
+TEST(PlayThrough, LosingTheDisplayEndsTheGameWithOneLine) {
+  for (bool playing : {true, false}) {
+    const std::string when = playing ? "during play" : "while the display opens";
+    TXServer server;
+    ASSERT_TRUE(server.ready()) << "no Xvfb";
+    std::system(("mkdir -p " + artefactDir()).c_str());
+    TGameRun game(server, PETALHUM_EXE, artefactDir(), playing ? "lost-play" : "lost-start");
+    if (playing) {
+      ASSERT_TRUE(game.waitForPresents(10, 30)) << "no title; the game said: " << game.errors();
+      server.tap("space");
+      ASSERT_TRUE(game.waitForPresents(game.presents().size() + 30, 10)) << game.errors();
+    } else {
+      // Connected to the server, with the window and OpenGL still to come.
+      auto connected = [&] {
+        for (const TTraceLine& line : game.trace()) {
+          if (line.what == "video") return true;
+        }
+        return false;
+      };
+      const auto end = TClock::now() + 30s;
+      while (!connected() && TClock::now() < end) std::this_thread::sleep_for(1ms);
+      ASSERT_TRUE(connected()) << "the game never connected; it said: " << game.errors();
+    }
+    server.stop();
+    EXPECT_EQ(game.waitExit(3), 1) << when << "; the game said: " << game.errors();
+    EXPECT_EQ(game.errors(), "petalhum: lost the display\n") << when;
+  }
+}
+
 TEST(PlayThrough, WithoutADisplayTheProgramSaysSoInOneLine) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);

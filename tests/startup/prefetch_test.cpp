@@ -1,12 +1,14 @@
 // Decoding ahead: what a load takes equals what it would have decoded itself,
 // errors included, and only for the bytes it was started on.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "embedded.h"
 #include "platform.h"
 #include "sdl_prefetch.h"
+#include "short_of_memory.h"
 
 namespace {
 
@@ -91,6 +93,20 @@ TEST(Prefetch, OtherBytesUnderTheSameNameAreDecodedByTheLoad) {
   EXPECT_FALSE(prefetch.takePicture(path("seed.png"), embeddedAsset("seed.png"), pixels))
       << "a second start decoded more";
   EXPECT_TRUE(prefetch.takePicture(path("bee.png"), embeddedAsset("bee.png"), pixels));
+}
+
+TEST(Prefetch, WithoutAThreadToSpareTheLoadsDecodeTheirOwn) {
+  if (UNDER_ASAN) GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
+  EXPECT_EXIT(
+      {
+        noThreadCanStart();
+        TPrefetch prefetch;
+        prefetch.start({{path("bee.png"), embeddedAsset("bee.png")}});
+        TPixels pixels;
+        _exit(prefetch.takePicture(path("bee.png"), embeddedAsset("bee.png"), pixels) ? 2 : 0);
+      },
+      testing::ExitedWithCode(0), "")
+      << "no decoding ahead should be left for the load to take (2), nor an error (abort)";
 }
 
 }  // namespace

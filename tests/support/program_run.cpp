@@ -8,6 +8,7 @@
 // clang-format on
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,14 @@ TXServer::~TXServer() {
   }
 }
 
+void TXServer::stop() {
+  // Our own connection first, while the server can still answer: Xlib ends
+  // the whole process when a connection breaks under it.
+  if (display_) XCloseDisplay(display_);
+  display_ = nullptr;
+  stopChild(pid_);
+}
+
 void TXServer::movePointer(int x, int y) {
   XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, 0);
   XFlush(display_);
@@ -154,6 +163,10 @@ TGameRun::TGameRun(const TXServer& server, const std::string& exe, const std::st
     setenv("SDL_AUDIODRIVER", options.audioDriver.c_str(), 1);
     if (options.audioDriver == "disk") setenv("SDL_DISKAUDIOFILE", soundPath_.c_str(), 1);
     for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
+    if (options.addressSpaceLimit > 0) {
+      const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+      setrlimit(RLIMIT_AS, &limit);
+    }
     const int err = open(errorPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
     const int nowhere = open("/dev/null", O_WRONLY);

@@ -49,6 +49,7 @@ class TXServer {
   void key(const char* key, bool down);  // a key by its X name ("space", "Escape", "Right")
   void tap(const char* key);             // pressed, and released 50 ms later
   TShot shot();                          // the whole screen as it is now
+  void stop();  // at once (SIGKILL), as when it crashes; nothing above may be called after
 
  private:
   void start();  // one attempt; display_ stays null when it fails
@@ -68,6 +69,7 @@ struct TRunOptions {
   // descriptor calls to this file (without strace installed it runs plain).
   std::string strace{};
   std::vector<std::pair<std::string, std::string>> environment{};  // set besides the above
+  size_t addressSpaceLimit = 0;  // bytes the program may map (as `ulimit -v` sets); 0: no limit
 };
 
 struct TTraceLine {
