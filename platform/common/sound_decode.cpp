@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -77,22 +78,30 @@ long tellMemory(void* source) {
 }
 
 // libvorbis does not check its allocations: a decoder short of memory
-// crashes. So before a decoder is made, and again before it decodes into a
-// buffer just allocated, the room it needs is had and handed back to the heap
-// for it; where the room cannot be had, decoding stops there.
-void makeRoomForDecoder() {
+// crashes. It allocates in bursts: when it opens the stream, when it gets
+// ready to decode (at the first read or seek), and a little as it goes. So
+// before each burst the room it needs is had and handed back to the heap for
+// it, one decoder at a time, so that decoders on other threads cannot take
+// that room in between; where the room cannot be had, decoding stops there.
+std::mutex decoderRoomLock;
+
+template <class TWork>
+auto withRoomForDecoder(TWork&& work) {
+  const std::lock_guard<std::mutex> lock(decoderRoomLock);
   void* volatile room = std::malloc(DECODER_BYTES);  // volatile: not optimised away
   if (!room) throw std::bad_alloc();
   std::free(room);
+  return work();
 }
 
 // One vorbisfile decoder over the bytes, with a reader of its own.
 class TVorbisFile {
  public:
   TVorbisFile(std::span<const uint8_t> bytes, const std::string& name) : reader_{bytes, 0} {
-    makeRoomForDecoder();
     ov_callbacks callbacks{readMemory, seekMemory, nullptr, tellMemory};
-    if (ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks) != 0) {
+    const int opened = withRoomForDecoder(
+        [&] { return ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks); });
+    if (opened != 0) {
       fail(name, "not an Ogg Vorbis stream");
     }
   }
@@ -201,9 +210,15 @@ int segmentsFor(size_t frames, int threads) {
 
 // Decodes frames [first, end) of the stream, the decoder standing at `first`.
 void decodeRange(OggVorbis_File* file, TSound& sound, size_t first, size_t end) {
-  makeRoomForDecoder();
-  int16_t* out = sound.samples.data() + first * sound.channels;
-  if (decodeFrames(file, out, end - first, sound.channels, sound.name) != end - first) {
+  const int channels = sound.channels;
+  int16_t* out = sound.samples.data() + first * channels;
+  // The first frame makes the decoder ready to decode: its largest burst.
+  const size_t ready = withRoomForDecoder([&] {
+    return decodeFrames(file, out, std::min<size_t>(end - first, 1), channels, sound.name);
+  });
+  const size_t rest = decodeFrames(file, out + ready * channels, end - first - ready, channels,
+                                   sound.name);
+  if (ready + rest != end - first) {
     fail(sound.name, "the stream ends early");
   }
 }
@@ -219,7 +234,8 @@ void decodeInSegments(std::span<const uint8_t> bytes, OggVorbis_File* file, TSou
       size_t first = frames * s / segments, end = frames * (s + 1) / segments;
       if (s == 0) return decodeRange(file, sound, first, end);
       TVorbisFile own(bytes, sound.name);
-      if (ov_pcm_seek(own.get(), static_cast<ogg_int64_t>(first)) != 0) {
+      const auto at = static_cast<ogg_int64_t>(first);
+      if (withRoomForDecoder([&] { return ov_pcm_seek(own.get(), at); }) != 0) {
         fail(sound.name, "corrupt data (cannot seek)");
       }
       decodeRange(own.get(), sound, first, end);
@@ -282,9 +298,12 @@ void decodeWhole(std::span<const uint8_t> bytes, TSound& sound, int threads) {
     size_t wanted = std::min(CHUNK_FRAMES, frames - done);
     const size_t capacity = sound.samples.capacity();
     sound.samples.resize((done + wanted) * channels);
-    if (done == 0 || sound.samples.capacity() != capacity) makeRoomForDecoder();
-    size_t got = decodeFrames(vf, sound.samples.data() + done * channels, wanted, sound.channels,
-                              sound.name);
+    auto decode = [&] {
+      return decodeFrames(vf, sound.samples.data() + done * channels, wanted, sound.channels,
+                          sound.name);
+    };
+    const bool burst = done == 0 || sound.samples.capacity() != capacity;
+    const size_t got = burst ? withRoomForDecoder(decode) : decode();
     done += got;
     if (got < wanted) fail(sound.name, "the stream ends early");
   }

@@ -400,7 +400,7 @@ TEST(PlayThrough, LosingTheDisplayEndsTheGameWithOneLine) {
     TXServer server;
     ASSERT_TRUE(server.ready()) << "no Xvfb";
     std::system(("mkdir -p " + artefactDir()).c_str());
-    TGameRun game(server, PETALHUM_EXE, artefactDir(), playing ? "lost-play" : "lost-start");
+    TGameRun game(server, PETALHUM_TRACED_EXE, artefactDir(), playing ? "lost-play" : "lost-start");
     if (playing) {
       ASSERT_TRUE(game.waitForPresents(10, 30)) << "no title; the game said: " << game.errors();
       server.tap("space");

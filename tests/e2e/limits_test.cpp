@@ -28,7 +28,7 @@ TEST(AddressSpaceLimit, At1GBTheGamePlays) {
   if (UNDER_ASAN) GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
   TXServer server;
   ASSERT_TRUE(server.ready()) << "no Xvfb";
-  TGameRun game(server, PETALHUM_EXE, workDir(), "1gb", {.addressSpaceLimit = 1024 * MB});
+  TGameRun game(server, PETALHUM_TRACED_EXE, workDir(), "1gb", {.addressSpaceLimit = 1024 * MB});
   ASSERT_TRUE(game.waitForPresents(10, 30)) << "no title; the game said: " << game.errors();
   server.tap("space");
   EXPECT_TRUE(game.waitForPresents(game.presents().size() + 60, 10))
@@ -43,7 +43,7 @@ TEST(AddressSpaceLimit, At400MBTheProgramSaysSoInOneLine) {
   if (UNDER_ASAN) GTEST_SKIP() << "address space limits do not apply under AddressSanitizer";
   TXServer server;
   ASSERT_TRUE(server.ready()) << "no Xvfb";
-  TGameRun game(server, PETALHUM_EXE, workDir(), "400mb", {.addressSpaceLimit = 400 * MB});
+  TGameRun game(server, PETALHUM_TRACED_EXE, workDir(), "400mb", {.addressSpaceLimit = 400 * MB});
   EXPECT_EQ(game.waitExit(10), 1) << game.errors();
   EXPECT_EQ(game.errors(),
             "petalhum: cannot open the display: not enough memory (the address space is limited "
