@@ -168,7 +168,7 @@ run_on_device() {
   kill "$pid" 2>/dev/null || true
   wait "$pid" || true
   wineserver -w
-  said="$(grep '^petalhum:' "$out/$name.log" || true)"
+  said="$(grep '^petalhum:' "$out/$name.log" | tr -d '\r' || true)"  # Windows ends lines \r\n
   dsound=no
   grep -qi 'loaded.*dsound\.dll' "$out/$name.log" && dsound=yes
   bytes="$(stat -c %s "$out/$name.raw" 2>/dev/null || echo 0)"
