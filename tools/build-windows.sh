@@ -4,13 +4,14 @@
 # Uses Debian's mingw-w64 toolchain and Windows builds of SDL2, zlib, libpng,
 # libogg and libvorbis made from Debian's own source packages (tools/windows/deps.sh).
 # Installs the packages it needs (as root or with sudo). Safe to run again:
-# packages, sources and libraries already in place are reused.
+# packages and libraries already in place are reused, and a library is built
+# again only when apt offers a newer source version of it than the one built.
 #
 #   tools/build-windows.sh [--x86_64] [CMAKE_ARGS...]
 #
 # --x86_64 builds the same tree for 64-bit Windows instead, into
-# build-windows/x86_64/petalhum.exe (what tools/test-windows.sh plays on machines
-# that cannot run 32-bit code).
+# build-windows/x86_64/petalhum.exe: what tools/test-windows.sh plays on machines
+# whose kernel does not run 32-bit x86 programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 processor=i686

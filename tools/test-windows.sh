@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Plays the Windows build under Wine, on a display of its own (Xvfb), as a player
-# would: the title picture shows, Space leaves it, the meadow shows (sky above,
-# ground below), Escape quits with exit status 0. Builds the program first
-# (tools/build-windows.sh) and installs Wine and the X tools it needs.
-# Screenshots and Wine's output are kept in build-windows/test/.
+# Plays the Windows build under Wine, on displays of its own (Xvfb), with the
+# checks of the Linux play-through (tests/e2e, run here on the Windows program):
+# the title with the music heard, the meadow with bees on a 1920 x 1080 desktop
+# (the picture letterboxed, the bars black), the cloud, planting (rain, flowers,
+# the planting sound heard over the music), the view panned, Escape with exit
+# status 0. Wine's sound goes to a file through an ALSA file device (an
+# .asoundrc in a home folder of the test's own), as SDL's disk driver serves
+# the Linux run. Before that it shows the sound's order: the wave output where
+# it plays, DirectSound tried where it does not, then one line and silence;
+# and that Wine reads the program's DPI awareness from its manifest. Last, the
+# play-through's letterbox case on a desktop scaled to 150 % (LogPixels 144).
 #
 #   tools/test-windows.sh [--x86_64]
 #
-# Plays the 32-bit build, build-windows/petalhum.exe. A machine whose kernel
-# cannot run 32-bit x86 programs cannot run 32-bit Wine either: there, and with
-# --x86_64, it plays the 64-bit build of the same tree instead (64-bit Wine).
+# Plays the 32-bit build, build-windows/petalhum.exe, where the kernel runs
+# 32-bit x86 programs. Where it does not (32-bit Wine fails to start: "Exec
+# format error"), and with --x86_64, it plays the 64-bit build of the same tree,
+# build-windows/x86_64/petalhum.exe, under 64-bit Wine.
+#
+# Leaves on the machine: the i386 architecture added to dpkg for good, and about
+# 1.6 GB of packages (wine, wine32, wine64 and their i386 libraries, xdotool,
+# ImageMagick) besides the toolchain tools/build-windows.sh installs; in the
+# checkout, under build-windows/ (ignored by git): the Wine prefix of each
+# processor played (wine-i686, wine-x86_64, about 0.7 GB each) and their home
+# folder wine-home; and the native play-through in build/. Screenshots, sound
+# and Wine's output of the last run are kept in build-windows/test/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 processor=i686
@@ -21,14 +36,14 @@ fi
 packages=(wine wine64 wine32:i386 xvfb xauth x11-utils xdotool imagemagick)
 for arch in amd64 i386; do
   for p in libgl1 libglx-mesa0 libgl1-mesa-dri libxrandr2 libxcursor1 libxi6 libxrender1 \
-           libxxf86vm1 libxinerama1 libxfixes3 libxcomposite1; do
+           libxxf86vm1 libxinerama1 libxfixes3 libxcomposite1 libasound2; do
     packages+=("$p:$arch")
   done
 done
 tools/windows/packages.sh "${packages[@]}"
 
 if [ "$processor" = i686 ] && ! /usr/lib/wine/wine --version >/dev/null 2>&1; then
-  echo "note: this machine cannot run 32-bit x86 programs (32-bit Wine fails to start);"
+  echo "note: this machine's kernel does not run 32-bit x86 programs (32-bit Wine fails to start);"
   echo "      playing the 64-bit build of the same tree instead"
   processor=x86_64
 fi
@@ -43,31 +58,39 @@ else
   export WINEARCH=win64 WINELOADER=/usr/lib/wine/wine64
   wine=/usr/lib/wine/wine64
 fi
-out=build-windows/test
+# The play-through, built natively: it drives whatever program it is given.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build --target petalhum_e2e
+out="$PWD/build-windows/test"
 rm -rf "$out"
 mkdir -p "$out"
 
 # A Wine prefix of our own, made once; no Mono or Gecko (never needed, and their
-# install prompts would wait for a click).
+# install prompts would wait for a click). Its home folder holds the sound
+# device (.asoundrc), so the machine's own ALSA setup is never touched.
 export WINEPREFIX="$PWD/build-windows/wine-$processor" WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+export HOME="$PWD/build-windows/wine-home"
+mkdir -p "$HOME"
 
-xvfb_pid="" game_pid=""
+xvfb_pid=""
 cleanup() {
-  [ -z "$game_pid" ] || kill "$game_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid"; } || true
 }
 trap cleanup EXIT
-exec 3>"$out/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec 3>&-
-for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(cat "$out/display")"
-
+# Starts an Xvfb of its own (1024 x 768) and points DISPLAY at it.
+start_xvfb() {
+  exec 3>"$out/display"
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$out/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  exec 3>&-
+  for _ in $(seq 100); do [ -s "$out/display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(cat "$out/display")"
+}
+start_xvfb
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  echo "== making the Wine prefix"
+  echo "== making the Wine prefix $WINEPREFIX"
   "$wine" wineboot.exe -i >"$out/wineboot.log" 2>&1
 fi
 wineserver -w
@@ -76,106 +99,123 @@ passes=0 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok: $*"; passes=$((passes + 1)); }
 
-shot() { import -window root "$out/$1.png"; }
-# Mean and standard deviation of a screenshot's grey levels, 0..1.
-grey_stats() { convert "$out/$1.png" -colorspace Gray -format '%[fx:mean] %[fx:standard_deviation]\n' info:; }
-# Share of a band of rows (from FROM% to TO% of the height) within a few percent
-# of a colour; bands are in proportions so that a scaled picture passes too.
-colour_share() {
-  local name="$1" colour="$2" from="$3" to="$4" h w
-  read -r w h < <(identify -format '%w %h\n' "$out/$name.png")
-  convert "$out/$name.png" -crop "${w}x$((h * (to - from) / 100))+0+$((h * from / 100))" +repage \
-    -fuzz 6% -fill 'rgb(1,2,3)' -opaque "$colour" -fuzz 0 \
-    -fill black +opaque 'rgb(1,2,3)' -fill white -opaque 'rgb(1,2,3)' \
-    -colorspace Gray -format '%[fx:mean]' info:
+# The sound device Wine finds: ALSA's default PCM, as DEVICE names it.
+#   stereo:  takes what it is given, the game's 16-bit stereo at 44.1 kHz as it
+#            is, and writes it to the file named in SDL_DISKAUDIOFILE (the one
+#            the play-through reads back; /dev/null when none is named).
+#   six:     takes six channels only, which the wave output refuses (and, under
+#            Wine, DirectSound too).
+sound_device() {
+  local slave='"null"'
+  if [ "$1" = six ]; then
+    slave='{ type multi slaves.a { pcm "null" channels 6 } bindings {'
+    for channel in 0 1 2 3 4 5; do slave+=" $channel { slave a channel $channel }"; done
+    slave+=' } }'
+  fi
+  cat >"$HOME/.asoundrc" <<EOF
+pcm.!default {
+  type file
+  slave.pcm $slave
+  file { @func getenv vars [ SDL_DISKAUDIOFILE ] default "/dev/null" }
+  format "raw"
 }
-above() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+EOF
+}
 
-echo "== starting $exe under Wine ($processor) on $DISPLAY"
-"$wine" "$exe" >"$out/wine.log" 2>&1 &
-game_pid=$!
+# The Windows program as the play-through starts a program: a file it can run.
+cat >"$out/petalhum-under-wine" <<EOF
+#!/bin/sh
+exec "$wine" "$exe" "\$@"
+EOF
+chmod +x "$out/petalhum-under-wine"
 
-# The title: wait for the window, then for a picture that is neither plain black
-# nor plain white (the first frames may still be empty).
-window=""
-for _ in $(seq 120); do
-  window="$(xdotool search --name '^Petalhum$' 2>/dev/null | head -n 1)" && [ -n "$window" ] && break
-  kill -0 "$game_pid" 2>/dev/null || break
-  sleep 0.5
-done
-title_ok=""
-if [ -z "$window" ]; then
-  fail "no window named Petalhum appeared (see $out/wine.log)"
-else
-  pass "window 'Petalhum' is up"
-  for _ in $(seq 40); do
-    shot title
-    read -r mean spread < <(grey_stats title)
-    if above "$spread" 0.05 && above "$mean" 0.02 && above 0.98 "$mean"; then
-      title_ok=1
-      break
-    fi
+# Runs the play-through's cases matching FILTER on the Windows program; its
+# screenshots, sound and log go to build-windows/test/NAME*.
+play_through() {
+  local name="$1" filter="$2"
+  # Wine's ALSA output pads with silence in whole periods of 10 ms (441
+  # frames) whenever the program is a moment late, and its OpenGL teardown
+  # takes about 2 s of the program's end.
+  if PETALHUM_E2E_PROGRAM="$out/petalhum-under-wine" PETALHUM_E2E_ARTEFACTS="$out/$name" \
+     PETALHUM_E2E_SOUND_PERIOD=441 PETALHUM_E2E_EXIT_SECONDS=10 \
+     build/tests/e2e/petalhum_e2e --gtest_filter="$filter" >"$out/$name.log" 2>&1; then
+    pass "$name: $(grep -c '^\[       OK \]' "$out/$name.log") play-through cases passed ($out/$name.log)"
+  else
+    fail "$name: $(grep '^\[  FAILED  \]' "$out/$name.log" | head -n 1 | cut -c 14-)" \
+         "($out/$name.log)"
+  fi
+}
+
+# Starts the program on DEVICE with Wine logging the DLLs it loads and the
+# manifests it reads, lets it
+# play its title for 3 s, quits it with Escape; its output goes to NAME.log,
+# the sound to NAME.raw. Sets said (the program's own lines), dsound (whether
+# DirectSound was loaded) and bytes (of sound written).
+run_on_device() {
+  local name="$1" device="$2" pid window=""
+  sound_device "$device"
+  SDL_DISKAUDIOFILE="$out/$name.raw" WINEDEBUG=-all,+loaddll,+actctx "$wine" "$exe" >"$out/$name.log" 2>&1 &
+  pid=$!
+  for _ in $(seq 120); do
+    window="$(xdotool search --name '^Petalhum$' 2>/dev/null | head -n 1)" && [ -n "$window" ] && break
+    kill -0 "$pid" 2>/dev/null || break
     sleep 0.5
   done
-  if [ -n "$title_ok" ]; then
-    pass "title picture on screen (grey mean $mean, spread $spread)"
-  else
-    fail "title: expected a picture, got a plain screen (grey mean $mean, spread $spread)"
-  fi
-fi
-
-# The meadow: sky colour over most of the upper half, ground colour over most
-# of the lower half (bees, cloud and flowers cover a little of each).
-if [ -n "$title_ok" ]; then
-  xdotool windowfocus --sync "$window" 2>/dev/null || true
-  xdotool key --window "$window" space 2>/dev/null || xdotool key space
-  meadow_ok=""
-  for _ in $(seq 40); do
-    sleep 0.5
-    shot meadow
-    sky="$(colour_share meadow 'rgb(100,200,255)' 2 45)"
-    ground="$(colour_share meadow 'rgb(240,60,150)' 55 98)"
-    if above "$sky" 0.6 && above "$ground" 0.6; then
-      meadow_ok=1
-      break
-    fi
-  done
-  if [ -n "$meadow_ok" ]; then
-    pass "meadow on screen (sky share $sky of the upper band, ground share $ground of the lower band)"
-  else
-    fail "meadow: expected sky (100,200,255) and ground (240,60,150) over more than 0.6 of" \
-         "their bands, got sky $sky and ground $ground"
-  fi
-fi
-
-# Escape quits with status 0.
-if kill -0 "$game_pid" 2>/dev/null; then
+  sleep 3
   [ -z "$window" ] || xdotool windowfocus --sync "$window" 2>/dev/null || true
   xdotool key Escape
-  status=""
-  for _ in $(seq 60); do
-    if ! kill -0 "$game_pid" 2>/dev/null; then
-      status=0
-      wait "$game_pid" || status=$?
-      game_pid=""
-      break
-    fi
-    sleep 0.5
-  done
-  if [ -z "$status" ]; then
-    fail "Escape: the program was still running 30 s later"
-  elif [ "$status" -eq 0 ]; then
-    pass "Escape: exit status 0"
-  else
-    fail "Escape: expected exit status 0, got $status (see $out/wine.log)"
-  fi
+  for _ in $(seq 60); do kill -0 "$pid" 2>/dev/null || break; sleep 0.5; done
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" || true
+  wineserver -w
+  said="$(grep '^petalhum:' "$out/$name.log" | tr -d '\r' || true)"  # Windows ends lines \r\n
+  dsound=no
+  grep -qi 'loaded.*dsound\.dll' "$out/$name.log" && dsound=yes
+  bytes="$(stat -c %s "$out/$name.raw" 2>/dev/null || echo 0)"
+}
+
+# 1. The sound's order: the wave output first, on its own where it plays;
+# DirectSound where it does not, then silence and one line giving both reasons.
+run_on_device sound-wave stereo
+if [ -z "$said" ] && [ "$dsound" = no ] && [ "$bytes" -gt 0 ]; then
+  pass "stereo device: the wave output plays ($bytes bytes of sound; DirectSound never loaded)"
 else
-  status=0
-  wait "$game_pid" || status=$?
-  game_pid=""
-  fail "the program ended by itself with status $status (see $out/wine.log)"
+  fail "stereo device: expected the wave output to play, got: said '${said:-nothing}'," \
+       "DirectSound loaded: $dsound, $bytes bytes of sound"
+fi
+run_on_device sound-silent six
+if [ "$dsound" = yes ] && [ "$(printf '%s\n' "$said" | grep -c .)" -eq 1 ] &&
+   [[ "$said" == "petalhum: no audio device (winmm: "*"; directsound: "*"); playing silent" ]]; then
+  pass "six-channel device: DirectSound tried after the wave output, then silent: $said"
+else
+  fail "six-channel device: expected DirectSound loaded and one line 'petalhum: no audio device" \
+       "(winmm: ...; directsound: ...); playing silent', got: DirectSound loaded: $dsound," \
+       "said '${said:-nothing}'"
 fi
 
-echo "screenshots and logs: $out/ ($processor build)"
+# The program declares itself DPI-aware, and Wine reads it so.
+if grep -q 'got L"dpiAwareness" L"PerMonitorV2' "$out/sound-wave.log"; then
+  pass "the program's manifest declares it per-monitor DPI-aware (v2), as Wine reads it"
+else
+  fail "Wine read no per-monitor DPI awareness from the program's manifest ($out/sound-wave.log)"
+fi
+
+# 2. The play-through, heard on the stereo device: 1920 x 1080, letterboxed.
+sound_device stereo
+play_through play 'PlayThrough.Letterboxed1920x1080LeavingTheTitleWithTheButton:PlayThrough.LetterboxBarsAreBlackBesideTheTitle'
+
+# 3. A desktop scaled to 150 %: the program still gets the whole 1920 x 1080
+# and letterboxes its picture in it as before. (Wine 8 hands the real size to
+# a program that does not declare itself DPI-aware too, so this guards the
+# scaled desktop; the manifest check above is what tells the two apart.)
+set_dpi() {
+  "$wine" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
+  wineserver -w
+}
+set_dpi 144
+play_through dpi-150 'PlayThrough.LetterboxBarsAreBlackBesideTheTitle'
+set_dpi 96
+
+echo "screenshots, sound and logs: $out/ ($processor build)"
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

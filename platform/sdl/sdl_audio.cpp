@@ -58,6 +58,29 @@ void warnSilent(const std::string& why) {
   std::fprintf(stderr, "petalhum: no audio device (%s); playing silent\n", why.c_str());
 }
 
+// Opens the device of DRIVER, the one started, for MIXER's callback; 0, with
+// the reason added to WHY, when it cannot.
+SDL_AudioDeviceID openOn(const char* driver, TMixer* mixer, std::string& why) {
+  // The dummy driver opens but throws the sound away: as good as no device,
+  // and not worth a thread mixing for nobody.
+  if (driver && std::strcmp(driver, "dummy") == 0) {
+    why += "dummy driver";
+    return 0;
+  }
+  SDL_AudioSpec want{};
+  want.freq = TMixer::RATE;
+  want.format = AUDIO_S16SYS;
+  want.channels = TMixer::CHANNELS;
+  want.samples = BUFFER_FRAMES;
+  want.callback = fillBuffer;
+  want.userdata = mixer;
+  SDL_AudioSpec have{};
+  // No format changes allowed: SDL converts if the hardware wants another.
+  const SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device == 0) why += SDL_GetError();
+  return device;
+}
+
 }  // namespace
 
 TAudio::TAudio() : mixer_(std::make_unique<TMixer>()) {}
@@ -78,41 +101,42 @@ void TAudio::open() {
 std::string TAudio::openDevice() {
   TQuietStderr quiet;
 #ifdef _WIN32
-  // The wave output first, DirectSound where that fails; a player's choice
-  // in SDL_AUDIODRIVER still wins over this hint.
-  SDL_SetHint(SDL_HINT_AUDIODRIVER, "winmm,directsound");
+  // The wave output first, DirectSound where its device will not open: each
+  // driver is tried on its own, since naming both in SDL's hint would only
+  // pick the first that starts, whether or not its device then opens.
+  const char* const drivers[] = {"winmm", "directsound"};
+#else
+  const char* const drivers[] = {nullptr};  // SDL's own order, or SDL_AUDIODRIVER
 #endif
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return SDL_GetError();
-  // The dummy driver opens but throws the sound away: as good as no device,
-  // and not worth a thread mixing for nobody.
-  const char* driver = SDL_GetCurrentAudioDriver();
-  if (driver && std::strcmp(driver, "dummy") == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return "dummy driver";
+  // Audio posts device events, as SDL_InitSubSystem would have set up.
+  if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0) return SDL_GetError();
+  std::string why;
+  for (const char* driver : drivers) {
+    std::string error;
+    if (SDL_AudioInit(driver) == 0) {
+      device_ = openOn(SDL_GetCurrentAudioDriver(), mixer_.get(), error);
+      if (device_ != 0) {
+        SDL_PauseAudioDevice(device_, 0);
+        return {};
+      }
+      SDL_AudioQuit();
+    } else {
+      error = SDL_GetError();
+    }
+    // Each driver's reason, named after it unless SDL's message already is.
+    if (!why.empty()) why += "; ";
+    if (driver && error.rfind(std::string(driver) + ":", 0) != 0) why += std::string(driver) + ": ";
+    why += error;
   }
-  SDL_AudioSpec want{};
-  want.freq = TMixer::RATE;
-  want.format = AUDIO_S16SYS;
-  want.channels = TMixer::CHANNELS;
-  want.samples = BUFFER_FRAMES;
-  want.callback = fillBuffer;
-  want.userdata = mixer_.get();
-  SDL_AudioSpec have{};
-  // No format changes allowed: SDL converts if the hardware wants another.
-  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) {
-    std::string why = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return why;
-  }
-  SDL_PauseAudioDevice(device_, 0);
-  return {};
+  SDL_QuitSubSystem(SDL_INIT_EVENTS);
+  return why;
 }
 
 void TAudio::close() {
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);  // returns once the callback has stopped
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_AudioQuit();
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
     device_ = 0;
   }
   mixer_->disconnect();

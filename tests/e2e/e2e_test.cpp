@@ -46,6 +46,13 @@ std::string artefactDir() {
   return dir ? dir : own;
 }
 
+// The program played: the native build, or what PETALHUM_E2E_PROGRAM names
+// (tools/test-windows.sh: the Windows build under Wine).
+std::string programUnderTest() {
+  const char* program = std::getenv("PETALHUM_E2E_PROGRAM");
+  return program && *program ? program : PETALHUM_EXE;
+}
+
 // Writes a screenshot as a PNG among the artefacts; returns its path.
 std::string save(const TShot& shot, const std::string& name) {
   std::string cmd = "mkdir -p " + artefactDir();
@@ -94,7 +101,7 @@ class TSession : public TXServer {
   void startGame(const std::string& tag, TRunOptions options) {
     std::system(("mkdir -p " + artefactDir()).c_str());
     options.traceFrames = false;  // the game as a player runs it
-    game_.emplace(*this, PETALHUM_EXE, artefactDir(), tag, options);
+    game_.emplace(*this, programUnderTest(), artefactDir(), tag, options);
   }
   TGameRun& game() { return *game_; }
 
@@ -167,6 +174,37 @@ std::vector<int> withoutMusic(const std::vector<int16_t>& captured) {
   return rest;
 }
 
+// The sound the game has played so far. Some sound devices pad with silence
+// whenever the program is a moment late (Wine's, by whole periods of its own);
+// where PETALHUM_E2E_SOUND_PERIOD gives that period in frames, those runs of
+// silent frames are taken out first, since the game played none of them.
+std::vector<int16_t> heard(const TGameRun& game) {
+  std::vector<int16_t> sound = game.sound();
+  const char* setting = std::getenv("PETALHUM_E2E_SOUND_PERIOD");
+  const size_t period = setting ? std::strtoul(setting, nullptr, 10) : 0;
+  if (period == 0) return sound;
+  const size_t frames = sound.size() / 2;
+  auto silent = [&](size_t f) { return sound[2 * f] == 0 && sound[2 * f + 1] == 0; };
+  std::vector<int16_t> kept;
+  kept.reserve(sound.size());
+  size_t f = 0;
+  while (f < frames) {
+    size_t end = f;
+    while (end < frames && silent(end)) ++end;
+    const size_t run = end - f;
+    if (run == 0) {
+      kept.push_back(sound[2 * f]);
+      kept.push_back(sound[2 * f + 1]);
+      ++f;
+      continue;
+    }
+    // Leading silence is the game's own; padding comes in whole periods.
+    if (kept.empty() || run % period != 0) kept.insert(kept.end(), &sound[2 * f], &sound[2 * end]);
+    f = end;
+  }
+  return kept;
+}
+
 // Mean absolute sample of a stretch of a 44.1 kHz stereo signal.
 template <typename TSample>
 double loudness(const std::vector<TSample>& samples, double fromSeconds, double toSeconds) {
@@ -197,7 +235,7 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
   ASSERT_TRUE(held) << "no title picture; the game said: " << x.game().errors()
                     << SHOW(title, tag + "-1-title");
   std::this_thread::sleep_for(1500ms);
-  const std::vector<int16_t> music = x.game().sound();
+  const std::vector<int16_t> music = heard(x.game());
   const double now = seconds(music);
   EXPECT_GT(loudness(music, now - 1.0, now), 30.0)
       << "the music is silent under the title";
@@ -228,7 +266,7 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
 
   // 4. The button held for two seconds: flowers under the cloud, rain, and
   // the planting sound over the music.
-  const double before = seconds(x.game().sound());
+  const double before = seconds(heard(x.game()));
   x.button(true);
   std::this_thread::sleep_for(2000ms);
   TShot planting = x.shot();
@@ -244,7 +282,7 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
   };
   EXPECT_GT(flowerPixels(flowers, 440, 584), 150)
       << "no flowers under the cloud" << SHOW(flowers, tag + "-4-flowers");
-  const std::vector<int> others = withoutMusic(x.game().sound());
+  const std::vector<int> others = withoutMusic(heard(x.game()));
   const double quiet = loudness(others, before - 1.5, before - 0.1);
   const double planted = loudness(others, before + 0.1, before + 1.5);
   EXPECT_LT(quiet, 4.0) << "sound other than the music before planting";
@@ -284,9 +322,13 @@ void playThrough(int width, int height, bool leaveWithButton, const std::string&
   save(meadow, tag + "-meadow");
   save(flowers, tag + "-flowers");
 
-  // 6. Escape: the game ends at once with status 0.
+  // 6. Escape: the game ends at once with status 0. Under Wine the program's
+  // end takes longer (its OpenGL teardown alone about 2 s):
+  // PETALHUM_E2E_EXIT_SECONDS gives the time allowed there.
+  const char* exitSetting = std::getenv("PETALHUM_E2E_EXIT_SECONDS");
   x.tap("Escape");
-  EXPECT_EQ(x.game().waitExit(1.5), 0) << "Escape did not end the game with status 0";
+  EXPECT_EQ(x.game().waitExit(exitSetting ? std::atof(exitSetting) : 1.5), 0)
+      << "Escape did not end the game with status 0";
 }
 
 TEST(PlayThrough, FullScreen1024x768LeavingTheTitleWithSpace) {
