@@ -4,6 +4,7 @@
 #include "sdl_renderer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -75,6 +76,7 @@ struct TSdlRenderer::TAtlasTexture {
   SDL_Texture* texture = nullptr;
   int textureW = 0, textureH = 0;
   uint32_t uploaded = 0;  // the atlas version in the texture; 0: none
+  bool smooth = false;    // sampled linearly, rather than the nearest texel
   // Per level: where it starts and how far it spans, in the texture's 0..1
   // coordinates, for the atlas's texel coordinates.
   float left[TAtlas::MIP_LEVELS + 1] = {}, top[TAtlas::MIP_LEVELS + 1] = {};
@@ -100,9 +102,12 @@ TAtlas& TSdlRenderer::atlas(int kind) {
   return slot->atlas;
 }
 
-int TSdlRenderer::levelFor(const TCellRect& cell, float w, float h) {
+float TSdlRenderer::texelsPerPixel(const TCellRect& cell, float w, float h) {
   // As OpenGL picks its mipmap: by the axis shrunk most.
-  const float texelsPerPixel = std::max(cell.w / std::abs(w), cell.h / std::abs(h));
+  return std::max(cell.w / std::abs(w), cell.h / std::abs(h));
+}
+
+int TSdlRenderer::levelFor(float texelsPerPixel) {
   int level = 0;
   float limit = HALF_STEP;
   while (level < TAtlas::MIP_LEVELS && texelsPerPixel > limit) {
@@ -118,6 +123,7 @@ void TSdlRenderer::open(int pictureW, int pictureH) {
   SDL_GetRendererInfo(renderer_, &info);
   maxTextureW_ = info.max_texture_width;
   maxTextureH_ = info.max_texture_height;
+  snap_ = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   picture_ = SDL_CreateTexture(renderer_, TEXTURE_FORMAT, SDL_TEXTUREACCESS_TARGET, pictureW,
                                pictureH);
   if (!picture_) {
@@ -170,9 +176,10 @@ void TSdlRenderer::setAlphaBlend(bool on) {
   alphaBlend_ = on;
 }
 
-void TSdlRenderer::changeBatch(int kind) {
+void TSdlRenderer::changeBatch(int kind, bool smooth) {
   flush();
   kind_ = kind;
+  smooth_ = smooth;
   atlas(kind);  // a kind seen for the first time gets its atlas
 }
 
@@ -184,8 +191,46 @@ void TSdlRenderer::put(TAtlasTexture& texture, int level, float x0, float y0, fl
   const float l = texture.left[at], t = texture.top[at];
   float u0 = l + cell.u0 * texture.perU[at], u1 = l + cell.u1 * texture.perU[at];
   float v0 = t + cell.v0 * texture.perV[at], v1 = t + cell.v1 * texture.perV[at];
+  // SDL's software renderer draws a quad whose corners run right and down,
+  // mirrored by its texture coordinates; the other way round it repeats
+  // one texel.
   if (x1 < x0) std::swap(x0, x1), std::swap(u0, u1);
   if (y1 < y0) std::swap(y0, y1), std::swap(v0, v1);
+  // Only what lies on the picture goes to SDL: its software renderer makes
+  // a scratch surface as large as the whole quad, and a sprite just behind
+  // the camera can be a hundred thousand pixels wide. That renderer also
+  // takes whole texels only, so there the cut runs along the texel that the
+  // picture's edge crosses, not through it.
+  const auto w = static_cast<float>(pictureW_), h = static_cast<float>(pictureH_);
+  if (x1 <= 0 || y1 <= 0 || x0 >= w || y0 >= h || !(x0 < x1 && y0 < y1)) return;
+  const auto clip = [](float& from, float& to, float& tFrom, float& tTo, float limit,
+                       float texels) {
+    const float perPixel = (tTo - tFrom) / (to - from);  // negative when mirrored
+    const auto whole = [&](float t, bool down) {
+      if (texels == 0) return t;
+      return (down ? std::floor(t * texels) : std::ceil(t * texels)) / texels;
+    };
+    if (from < 0) {
+      const float t = whole(tFrom - from * perPixel, perPixel > 0);
+      from += (t - tFrom) / perPixel;
+      tFrom = t;
+    }
+    if (to > limit) {
+      const float t = whole(tTo - (to - limit) * perPixel, perPixel < 0);
+      to += (t - tTo) / perPixel;
+      tTo = t;
+    }
+  };
+  clip(x0, x1, u0, u1, w, snap_ ? static_cast<float>(texture.textureW) : 0);
+  clip(y0, y1, v0, v1, h, snap_ ? static_cast<float>(texture.textureH) : 0);
+  if (snap_) {
+    // It also draws whole pixels from its own rounding of the corners: given
+    // whole corners, it covers the pixels OpenGL and Direct3D cover, those
+    // whose centres lie inside the quad.
+    x0 = std::ceil(x0 - 0.5f), x1 = std::ceil(x1 - 0.5f);
+    y0 = std::ceil(y0 - 0.5f), y1 = std::ceil(y1 - 0.5f);
+    if (x0 == x1 || y0 == y1) return;
+  }
   vertices_.push_back({{x0, y0}, tint, {u0, v0}});
   vertices_.push_back({{x1, y0}, tint, {u1, v0}});
   vertices_.push_back({{x1, y1}, tint, {u1, v1}});
@@ -194,7 +239,18 @@ void TSdlRenderer::put(TAtlasTexture& texture, int level, float x0, float y0, fl
 
 void TSdlRenderer::quad(int kind, float x0, float y0, float x1, float y1, const TCellRect& cell,
                         uint32_t colour) {
-  if (kind != kind_) changeBatch(kind);
+  // Shrunk, a mipmapped picture blends neighbouring texels of the copy it
+  // samples, as OpenGL does between and within its mipmaps; enlarged, an
+  // unfiltered one stays sharp blocks. Frames draw far sprites before near
+  // ones, so the two samplings change batch a few times a frame.
+  int level = 0;
+  bool smooth = (kind & PICTURE_FILTERED) != 0;
+  if (kind & PICTURE_MIPMAPPED) {
+    const float shrink = texelsPerPixel(cell, x1 - x0, y1 - y0);
+    level = levelFor(shrink);
+    smooth = smooth || shrink > 1.0f;
+  }
+  if (kind != kind_ || smooth != smooth_) changeBatch(kind, smooth);
   TAtlasTexture& texture = *atlases_[static_cast<size_t>(kind)];
   // Texture coordinates depend on the texture's size: an atlas grown since
   // the last upload is uploaded before its quads are queued.
@@ -202,19 +258,23 @@ void TSdlRenderer::quad(int kind, float x0, float y0, float x1, float y1, const 
     flush();
     upload(texture, kind);
   }
-  const int level = (kind & PICTURE_MIPMAPPED) ? levelFor(cell, x1 - x0, y1 - y0) : 0;
   put(texture, level, x0, y0, x1, y1, cell, colour);
 }
 
 void TSdlRenderer::fill(float x0, float y0, float x1, float y1, uint32_t colour) {
   const int kind = kind_ < 0 ? 0 : kind_;
-  if (kind != kind_) changeBatch(kind);
+  if (kind != kind_) changeBatch(kind, (kind & PICTURE_FILTERED) != 0);
   TAtlasTexture& texture = *atlases_[static_cast<size_t>(kind)];
   if (texture.uploaded != texture.atlas.version() && renderer_) {
     flush();
     upload(texture, kind);
   }
-  put(texture, 0, x0, y0, x1, y1, texture.atlas.white(), colour);  // white at any size
+  // The middle of the white block is white however it is sampled, so a
+  // rectangle joins the batch whichever sampling it has.
+  TCellRect inner = texture.atlas.white();
+  constexpr int INSET = TAtlas::ALIGN / 4;
+  inner.u0 += INSET, inner.v0 += INSET, inner.u1 -= INSET, inner.v1 -= INSET;
+  put(texture, 0, x0, y0, x1, y1, inner, colour);
 }
 
 void TSdlRenderer::upload(TAtlasTexture& texture, int kind) {
@@ -232,10 +292,8 @@ void TSdlRenderer::upload(TAtlasTexture& texture, int kind) {
     }
     texture.textureW = textureW;
     texture.textureH = h;
-    // Filtered pictures blend their texels; the others stay sharp blocks when
-    // enlarged, and shrunk they take already averaged texels from a copy.
-    SDL_SetTextureScaleMode(texture.texture, (kind & PICTURE_FILTERED) ? SDL_ScaleModeLinear
-                                                                        : SDL_ScaleModeNearest);
+    texture.smooth = false;
+    SDL_SetTextureScaleMode(texture.texture, SDL_ScaleModeNearest);
   }
   const int stride = textureW * 4;
   std::vector<uint8_t> pixels(static_cast<size_t>(stride) * h, 0);
@@ -270,6 +328,12 @@ void TSdlRenderer::flush() {
   TAtlasTexture& texture = *atlases_[static_cast<size_t>(kind_)];
   if (texture.uploaded != texture.atlas.version()) upload(texture, kind_);
   toPicture();
+  if (texture.smooth != smooth_) {
+    // SDL reads the sampling when it draws: what is queued draws first.
+    SDL_RenderFlush(renderer_);
+    SDL_SetTextureScaleMode(texture.texture, smooth_ ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    texture.smooth = smooth_;
+  }
   SDL_SetTextureBlendMode(texture.texture, alphaBlend_ ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   const int batch = std::min(quads, BATCH_QUADS);
   if (static_cast<int>(indices_.size()) < batch * 6) {

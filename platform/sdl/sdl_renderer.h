@@ -55,13 +55,15 @@ class TSdlRenderer : public TRenderer {
   // For TSdlPlatform's presenting and pacing; null before open().
   SDL_Renderer* sdl() const { return renderer_; }
 
-  // Which level a quad of `cell` drawn `w` x `h` pixels samples in a
-  // mipmapped atlas: the copy whose texels come nearest to one per pixel.
-  static int levelFor(const TCellRect& cell, float w, float h);
+  // How shrunk a quad of `cell` drawn `w` x `h` pixels is, and which level
+  // of a mipmapped atlas it samples: the copy whose texels come nearest to
+  // one per pixel.
+  static float texelsPerPixel(const TCellRect& cell, float w, float h);
+  static int levelFor(float texelsPerPixel);
 
  private:
   struct TAtlasTexture;
-  void changeBatch(int kind);
+  void changeBatch(int kind, bool smooth);
   void upload(TAtlasTexture& texture, int kind);
   void toPicture();  // draws from here on go into the picture
   void put(TAtlasTexture& texture, int level, float x0, float y0, float x1, float y1,
@@ -73,10 +75,12 @@ class TSdlRenderer : public TRenderer {
   bool onPicture_ = false;  // the picture is SDL's render target
   int pictureW_ = 0, pictureH_ = 0;
   int maxTextureW_ = 0, maxTextureH_ = 0;  // 0: no limit
+  bool snap_ = false;  // quads go to SDL with whole-pixel corners (its software renderer)
   std::array<std::unique_ptr<TAtlasTexture>, KINDS> atlases_;
   std::vector<SDL_Vertex> vertices_;  // four per quad
   std::vector<int> indices_;          // six per quad, for the largest batch yet
   int kind_ = -1;
+  bool smooth_ = false;  // the batch samples linearly
   bool alphaBlend_ = false;
   int drawCalls_ = 0, lastFrameDrawCalls_ = 0;
 };
