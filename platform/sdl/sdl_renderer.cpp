@@ -196,45 +196,101 @@ void TSdlRenderer::put(TAtlasTexture& texture, int level, float x0, float y0, fl
   // one texel.
   if (x1 < x0) std::swap(x0, x1), std::swap(u0, u1);
   if (y1 < y0) std::swap(y0, y1), std::swap(v0, v1);
-  // Only what lies on the picture goes to SDL: its software renderer makes
-  // a scratch surface as large as the whole quad, and a sprite just behind
-  // the camera can be a hundred thousand pixels wide. That renderer also
-  // takes whole texels only, so there the cut runs along the texel that the
-  // picture's edge crosses, not through it.
+  // Only what lies on the picture goes to SDL: a sprite just behind the
+  // camera can be a hundred thousand pixels wide, and SDL's software
+  // renderer makes a scratch surface as large as any quad that crosses the
+  // picture's edge.
   const auto w = static_cast<float>(pictureW_), h = static_cast<float>(pictureH_);
   if (x1 <= 0 || y1 <= 0 || x0 >= w || y0 >= h || !(x0 < x1 && y0 < y1)) return;
-  const auto clip = [](float& from, float& to, float& tFrom, float& tTo, float limit,
-                       float texels) {
-    const float perPixel = (tTo - tFrom) / (to - from);  // negative when mirrored
-    const auto whole = [&](float t, bool down) {
-      if (texels == 0) return t;
-      return (down ? std::floor(t * texels) : std::ceil(t * texels)) / texels;
-    };
-    if (from < 0) {
-      const float t = whole(tFrom - from * perPixel, perPixel > 0);
-      from += (t - tFrom) / perPixel;
-      tFrom = t;
-    }
-    if (to > limit) {
-      const float t = whole(tTo - (to - limit) * perPixel, perPixel < 0);
-      to += (t - tTo) / perPixel;
-      tTo = t;
-    }
-  };
-  clip(x0, x1, u0, u1, w, snap_ ? static_cast<float>(texture.textureW) : 0);
-  clip(y0, y1, v0, v1, h, snap_ ? static_cast<float>(texture.textureH) : 0);
-  if (snap_) {
-    // It also draws whole pixels from its own rounding of the corners: given
-    // whole corners, it covers the pixels OpenGL and Direct3D cover, those
-    // whose centres lie inside the quad.
-    x0 = std::ceil(x0 - 0.5f), x1 = std::ceil(x1 - 0.5f);
-    y0 = std::ceil(y0 - 0.5f), y1 = std::ceil(y1 - 0.5f);
-    if (x0 == x1 || y0 == y1) return;
+  if (!snap_) {
+    TPiece across, down;
+    clip(x0, x1, u0, u1, w, &across, 1);
+    clip(y0, y1, v0, v1, h, &down, 1);
+    emit(across, down, tint);
+    return;
   }
-  vertices_.push_back({{x0, y0}, tint, {u0, v0}});
-  vertices_.push_back({{x1, y0}, tint, {u1, v0}});
-  vertices_.push_back({{x1, y1}, tint, {u1, v1}});
-  vertices_.push_back({{x0, y1}, tint, {u0, v1}});
+  // That renderer takes whole texels only, so a quad cut by the edge goes in
+  // pieces: the texels the edge crosses, each alone, and the whole ones.
+  TPiece across[3], down[3];
+  const int columns = clip(x0, x1, u0, u1, w, across, static_cast<float>(texture.textureW));
+  const int rows = clip(y0, y1, v0, v1, h, down, static_cast<float>(texture.textureH));
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      TPiece x = across[column], y = down[row];
+      // It also draws whole pixels from its own rounding of the corners:
+      // given whole corners, it covers the pixels OpenGL and Direct3D
+      // cover, those whose centres lie inside the quad.
+      x.from = std::ceil(x.from - 0.5f), x.to = std::ceil(x.to - 0.5f);
+      y.from = std::ceil(y.from - 0.5f), y.to = std::ceil(y.to - 0.5f);
+      if (x.from < x.to && y.from < y.to) {
+        emit(inward(x, static_cast<float>(texture.textureW)),
+             inward(y, static_cast<float>(texture.textureH)), tint);
+      }
+    }
+  }
+}
+
+int TSdlRenderer::clip(float from, float to, float tFrom, float tTo, float limit, TPiece* pieces,
+                       float texels) {
+  const float a = std::max(from, 0.0f), b = std::min(to, limit);
+  const float perPixel = (tTo - tFrom) / (to - from);  // negative when mirrored
+  const auto at = [&](float x) { return tFrom + (x - from) * perPixel; };
+  if (texels == 0 || (a == from && b == to)) {
+    pieces[0] = {a, b, at(a), at(b)};
+    return 1;
+  }
+  // In texels from here on; `ahead` steps the way the texels run.
+  const float ta = at(a) * texels, tb = at(b) * texels, ahead = perPixel > 0 ? 1.0f : -1.0f;
+  const auto pixel = [&](float t) { return from + (t / texels - tFrom) / perPixel; };
+  int count = 0;
+  float t = ta, x = a;
+  if (a > from) {  // the texel the edge crosses, unless the edge runs along it
+    const float start = ahead > 0 ? std::floor(ta) : std::ceil(ta);
+    if (start != ta) {
+      const float end = start + ahead;
+      const bool last = (ahead > 0 ? end >= tb : end <= tb);
+      const float xEnd = last ? b : pixel(end);
+      pieces[count++] = {x, xEnd, start / texels, end / texels};
+      if (last) return count;
+      t = end, x = xEnd;
+    }
+  }
+  float tEnd = tb, xEnd = b;
+  TPiece cut{};
+  bool cutAtEnd = false;
+  if (b < to) {
+    const float start = ahead > 0 ? std::floor(tb) : std::ceil(tb);
+    if (start != tb) {
+      tEnd = start, xEnd = pixel(start);
+      cut = {xEnd, b, start / texels, (start + ahead) / texels};
+      cutAtEnd = true;
+    }
+  }
+  if (ahead > 0 ? tEnd > t : tEnd < t) pieces[count++] = {x, xEnd, t / texels, tEnd / texels};
+  if (cutAtEnd) pieces[count++] = cut;
+  return count;
+}
+
+TSdlRenderer::TPiece TSdlRenderer::inward(TPiece piece, float texels) {
+  // SDL's software renderer truncates texture coordinates times the
+  // texture's size to whole texels, the start and the span each: a hair
+  // past the start, and the span a hair longer, and the float rounding of
+  // the coordinates cannot lose a texel.
+  constexpr float HAIR = 1.0f / 64;
+  const float start = piece.tFrom * texels, end = piece.tTo * texels;
+  const float away = end >= start ? HAIR : -HAIR;
+  const float whole = std::round(start);
+  const float from = (std::abs(start - whole) < HAIR ? whole : start) + HAIR;
+  piece.tFrom = from / texels;
+  piece.tTo = (end + away + from - start) / texels;
+  return piece;
+}
+
+void TSdlRenderer::emit(const TPiece& x, const TPiece& y, SDL_Color tint) {
+  vertices_.push_back({{x.from, y.from}, tint, {x.tFrom, y.tFrom}});
+  vertices_.push_back({{x.to, y.from}, tint, {x.tTo, y.tFrom}});
+  vertices_.push_back({{x.to, y.to}, tint, {x.tTo, y.tTo}});
+  vertices_.push_back({{x.from, y.to}, tint, {x.tFrom, y.tTo}});
 }
 
 void TSdlRenderer::quad(int kind, float x0, float y0, float x1, float y1, const TCellRect& cell,

@@ -66,6 +66,17 @@ class TSdlRenderer : public TRenderer {
   void changeBatch(int kind, bool smooth);
   void upload(TAtlasTexture& texture, int kind);
   void toPicture();  // draws from here on go into the picture
+  // One axis of a quad: pixels from .. to, texture coordinates tFrom .. tTo.
+  struct TPiece {
+    float from, to, tFrom, tTo;
+  };
+  // Cuts one axis of a quad to 0 .. limit into `pieces`, returns how many:
+  // one cut straight through when texels is 0, else up to three along the
+  // texture's texels (texels across the texture on this axis).
+  static int clip(float from, float to, float tFrom, float tTo, float limit, TPiece* pieces,
+                  float texels);
+  static TPiece inward(TPiece piece, float texels);  // see there
+  void emit(const TPiece& x, const TPiece& y, SDL_Color tint);
   void put(TAtlasTexture& texture, int level, float x0, float y0, float x1, float y1,
            const TCellRect& cell, uint32_t colour);
 
