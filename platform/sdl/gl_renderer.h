@@ -1,6 +1,6 @@
-// The drawing backend: sprites and filled rectangles batched into one
-// streamed vertex buffer and drawn into an offscreen picture of the display's
-// size, which show() puts on the window scaled to fit, with bars.
+// The drawing backend on OpenGL 2.1: sprites and filled rectangles batched
+// into one streamed vertex buffer and drawn into an offscreen picture of the
+// display's size, which show() puts on the window scaled to fit, with bars.
 //
 // Owned by TSdlPlatform; every call comes from the game's thread while the
 // platform's OpenGL context is current.
@@ -13,6 +13,7 @@
 
 #include "gl_atlas.h"
 #include "gl_functions.h"
+#include "renderer.h"
 
 // One corner of a queued quad: 16 bytes.
 struct TVertex {
@@ -21,45 +22,34 @@ struct TVertex {
   uint32_t colour;   // r, g, b, a bytes in memory order; straight (not premultiplied)
 };
 
-// Packs a drawing colour and alpha (bytes) for TVertex::colour.
-inline uint32_t packColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-  const uint8_t bytes[4] = {r, g, b, a};
-  uint32_t packed;
-  std::memcpy(&packed, bytes, sizeof packed);
-  return packed;
-}
-
-class TGlRenderer {
+class TGlRenderer : public TRenderer {
  public:
-  // Sampling kinds, one atlas each: the picture flags' two bits
-  // (PICTURE_MIPMAPPED 1, PICTURE_FILTERED 2) as an index.
-  static constexpr int KINDS = 4;
   // Quads per draw call: a frame of up to this many sprites is one call.
   // The queue itself has no limit; a frame's quads are uploaded at once.
   static constexpr int BATCH_QUADS = 1 << 18;
 
   TGlRenderer();
-  ~TGlRenderer();
+  ~TGlRenderer() override;
   TGlRenderer(const TGlRenderer&) = delete;
   TGlRenderer& operator=(const TGlRenderer&) = delete;
 
   // The atlas of one sampling kind; usable before open() (loads come first
   // in tests), uploaded at the first draw that needs it. No atlas grows past
   // the driver's largest texture once the renderer is open.
-  TAtlas& atlas(int kind);
+  TAtlas& atlas(int kind) override;
 
   // Makes the OpenGL objects in the current context (OpenGL 2.1 or later,
   // functions loaded). Throws TPlatformError when something is missing.
-  void open(int pictureW, int pictureH);
-  void close();  // frees the OpenGL objects; the atlases stay
+  void open(int pictureW, int pictureH) override;
+  void close() override;  // frees the OpenGL objects; the atlases stay
 
-  void clear(uint8_t r, uint8_t g, uint8_t b);  // drops what is queued
-  void setAlphaBlend(bool on);                   // src*a + dst*(1-a), or replace
+  void clear(uint8_t r, uint8_t g, uint8_t b) override;  // drops what is queued
+  void setAlphaBlend(bool on) override;  // src*a + dst*(1-a), or replace
 
   // Queues a quad from (x0, y0) to (x1, y1) showing `cell` of atlas `kind`.
   // Corners may come in any order: a negative size mirrors.
   void quad(int kind, float x0, float y0, float x1, float y1, const TCellRect& cell,
-            uint32_t colour) {
+            uint32_t colour) override {
     if (kind != kind_ || queued_ == capacity_) changeBatch(kind);
     TVertex* v = vertices_.get() + static_cast<size_t>(queued_) * 4;
     v[0] = {x0, y0, cell.u0, cell.v0, colour};
@@ -69,19 +59,19 @@ class TGlRenderer {
     ++queued_;
   }
   // A filled rectangle: a quad over the white block of the current atlas.
-  void fill(float x0, float y0, float x1, float y1, uint32_t colour) {
+  void fill(float x0, float y0, float x1, float y1, uint32_t colour) override {
     const int kind = kind_ < 0 ? 0 : kind_;
     quad(kind, x0, y0, x1, y1, atlas(kind).white(), colour);
   }
 
-  void flush();  // draws what is queued
+  void flush() override;  // draws what is queued
   // Draws the picture into the default framebuffer: black bars, the picture
   // in (x, y, w, h) from the window's top-left corner. The caller swaps.
-  void show(int drawableW, int drawableH, int x, int y, int w, int h);
+  void show(int drawableW, int drawableH, int x, int y, int w, int h) override;
   // The picture as drawn so far, rows from the top (flushes first).
-  TPixels readPicture();
+  TPixels readPicture() override;
 
-  int drawCallsLastFrame() const { return lastFrameDrawCalls_; }  // sprite batches
+  int drawCallsLastFrame() const override { return lastFrameDrawCalls_; }  // sprite batches
 
  private:
   struct TAtlasTexture;

@@ -1,10 +1,13 @@
-// The real platform: window, OpenGL context, drawing state, input, clock, sound calls.
+// The real platform: window, OpenGL context or SDL's renderer, drawing state,
+// input, clock, sound calls.
 #include "sdl_platform.h"
 
 #include <chrono>
 #include <cmath>
 
+#include "gl_renderer.h"
 #include "sdl_memory.h"
+#include "sdl_renderer.h"
 #include "sdl_xlib_errors.h"
 
 #ifdef _WIN32
@@ -60,7 +63,10 @@ void startVideo() {
 
 }  // namespace
 
-TSdlPlatform::TSdlPlatform(TSdlOptions options) : options_(options) { updateColour(); }
+TSdlPlatform::TSdlPlatform(TSdlOptions options)
+    : options_(options), renderer_(std::make_unique<TGlRenderer>()) {
+  updateColour();
+}
 
 TSdlPlatform::~TSdlPlatform() { shutDown(); }
 
@@ -89,13 +95,20 @@ void TSdlPlatform::shutDown() {
   audio_.close();
 }
 
-void TSdlPlatform::closeDisplay() {
+void TSdlPlatform::closeRenderer() {
   if (context_) {
     SDL_GL_MakeCurrent(window_, context_);
-    renderer_.close();
+    renderer_->close();
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
+  } else {
+    renderer_->close();
+    sdlRenderer_ = nullptr;
   }
+}
+
+void TSdlPlatform::closeDisplay() {
+  closeRenderer();
   if (window_) {
     SDL_DestroyWindow(window_);
     window_ = nullptr;
@@ -137,7 +150,7 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
   SDL_GetWindowPosition(window_, &windowX, &windowY);
   input_.setPointer(x - windowX, y - windowY);
   vsync_ = options_.paced && probeVsync();
-  if (!vsync_) SDL_GL_SetSwapInterval(0);
+  if (!vsync_) setSwapInterval(0);
   pacer_.restart();
   lastSwapNs_ = steadyNs();
   if (audioWanted_) audio_.open();
@@ -146,6 +159,30 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
 }
 
 void TSdlPlatform::openWindow() {
+  // OpenGL first: it is the backend measured and tested pixel-exact. Where
+  // 2.1 cannot be had (an old driver, a remote or virtual machine's), SDL's
+  // own renderer draws the same picture as far as it can, without a word.
+  std::string whyNotGl = "OpenGL was not asked for";
+  if (options_.openGl) {
+    window_ = createWindow(SDL_WINDOW_OPENGL);
+    trace_.mark("window");
+    try {
+      openGl();
+      return;
+    } catch (const TPlatformError& error) {
+      whyNotGl = error.what();
+    }
+    closeRenderer();
+    SDL_DestroyWindow(window_);
+  }
+  // A window of its own: Direct3D and SDL's software renderer want one that
+  // OpenGL has not claimed.
+  window_ = createWindow(0);
+  trace_.mark("window");
+  openSdlRenderer(whyNotGl);
+}
+
+SDL_Window* TSdlPlatform::createWindow(Uint32 flags) {
   // A plain 2.1 request gets the newest version that still runs 2.1 programs.
   SDL_GL_ResetAttributes();
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
@@ -155,22 +192,50 @@ void TSdlPlatform::openWindow() {
   SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
-  flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  flags |= SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_FULLSCREEN_DESKTOP;
   // Made as large as the desktop and where it is, so that the whole screen
   // is covered even where no window manager makes the window full screen.
   SDL_Rect desktop{0, 0, pictureW_, pictureH_};
   SDL_GetDisplayBounds(0, &desktop);
-  window_ = SDL_CreateWindow(title_.c_str(), desktop.x, desktop.y, desktop.w, desktop.h, flags);
-  if (!window_) throw TPlatformError(std::string("no window: ") + SDL_GetError());
+  SDL_Window* window =
+      SDL_CreateWindow(title_.c_str(), desktop.x, desktop.y, desktop.w, desktop.h, flags);
+  if (!window) throw TPlatformError(std::string("no window: ") + SDL_GetError());
+  return window;
+}
+
+// The atlases made so far go to the next backend: pictures load before the
+// display opens, and their cells keep their places.
+template <typename TNext>
+void TSdlPlatform::switchRenderer() {
+  if (dynamic_cast<TNext*>(renderer_.get())) return;
+  auto next = std::make_unique<TNext>();
+  for (int kind = 0; kind < TRenderer::KINDS; ++kind) {
+    next->atlas(kind) = std::move(renderer_->atlas(kind));
+  }
+  renderer_ = std::move(next);
+}
+
+void TSdlPlatform::openGl() {
+  switchRenderer<TGlRenderer>();
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) throw TPlatformError(std::string("no OpenGL context: ") + SDL_GetError());
   if (SDL_GL_MakeCurrent(window_, context_) != 0) {
     throw TPlatformError(std::string("no OpenGL context: ") + SDL_GetError());
   }
-  trace_.mark("window");
   loadGlFunctions();
-  renderer_.open(pictureW_, pictureH_);
+  renderer_->open(pictureW_, pictureH_);
+}
+
+void TSdlPlatform::openSdlRenderer(const std::string& whyNotGl) {
+  switchRenderer<TSdlRenderer>();
+  auto& sdl = static_cast<TSdlRenderer&>(*renderer_);
+  sdl.setWindow(window_);
+  try {
+    sdl.open(pictureW_, pictureH_);
+  } catch (const TPlatformError& error) {
+    throw TPlatformError(whyNotGl + "; " + error.what());
+  }
+  sdlRenderer_ = sdl.sdl();
 }
 
 bool TSdlPlatform::probeVsync() {
@@ -178,13 +243,13 @@ bool TSdlPlatform::probeVsync() {
   const int display = SDL_GetWindowDisplayIndex(window_);
   if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
   if (mode.refresh_rate < 59 || mode.refresh_rate > 61) return false;
-  if (SDL_GL_SetSwapInterval(1) != 0) return false;
+  if (!setSwapInterval(1)) return false;
   // Some drivers take the setting and never wait: time a few swaps.
   int64_t first = 0;
   for (int i = 0; i < PROBE_FRAMES; ++i) {
     showPicture();  // the picture as the display opened it: black
-    SDL_GL_SwapWindow(window_);
-    glFinish();
+    swap();
+    finishDrawing();
     if (i == 1) first = steadyNs();
   }
   const int64_t average = (steadyNs() - first) / (PROBE_FRAMES - 2);
@@ -193,9 +258,38 @@ bool TSdlPlatform::probeVsync() {
 
 void TSdlPlatform::showPicture() {
   int drawableW = 0, drawableH = 0;
-  SDL_GL_GetDrawableSize(window_, &drawableW, &drawableH);
+  drawableSize(drawableW, drawableH);
   const TLetterbox box = TLetterbox::fit(pictureW_, pictureH_, drawableW, drawableH);
-  renderer_.show(drawableW, drawableH, box.x, box.y, box.w, box.h);
+  renderer_->show(drawableW, drawableH, box.x, box.y, box.w, box.h);
+}
+
+void TSdlPlatform::drawableSize(int& w, int& h) const {
+  if (context_) {
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+  } else if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0) {
+    w = h = 0;
+  }
+}
+
+bool TSdlPlatform::setSwapInterval(int interval) {
+  if (context_) return SDL_GL_SetSwapInterval(interval) == 0;
+  return SDL_RenderSetVSync(sdlRenderer_, interval) == 0;
+}
+
+void TSdlPlatform::finishDrawing() {
+  if (context_) {
+    glFinish();
+  } else {
+    SDL_RenderFlush(sdlRenderer_);
+  }
+}
+
+void TSdlPlatform::swap() {
+  if (context_) {
+    SDL_GL_SwapWindow(window_);
+  } else {
+    SDL_RenderPresent(sdlRenderer_);
+  }
 }
 
 void TSdlPlatform::present() {
@@ -204,10 +298,10 @@ void TSdlPlatform::present() {
     if (options_.paced && !vsync_) {
       // Drawn to the end before the wait, so that the swap after it only hands
       // the frame over and frames leave as evenly as the clock allows.
-      glFinish();
+      finishDrawing();
       pacer_.waitForNextFrame();
     }
-    SDL_GL_SwapWindow(window_);
+    swap();
     if (options_.paced && !vsync_) pacer_.frameShown();
     trace_.present();
     if (vsync_) {
@@ -217,7 +311,7 @@ void TSdlPlatform::present() {
       lastSwapNs_ = now;
       if (shortSwaps_ >= TOO_SOON_LIMIT) {
         vsync_ = false;
-        SDL_GL_SetSwapInterval(0);
+        setSwapInterval(0);
         pacer_.restart();
       }
     }
@@ -242,7 +336,7 @@ void TSdlPlatform::updateColour() {
 
 void TSdlPlatform::setBlend(int mode) {
   alphaBlend_ = mode == BLEND_ALPHA;
-  renderer_.setAlphaBlend(alphaBlend_);
+  renderer_->setAlphaBlend(alphaBlend_);
   updateColour();
 }
 
@@ -252,7 +346,7 @@ void TSdlPlatform::setClearColour(int r, int g, int b) {
   clear_[2] = toByte(b);
 }
 
-void TSdlPlatform::clearFrame() { renderer_.clear(clear_[0], clear_[1], clear_[2]); }
+void TSdlPlatform::clearFrame() { renderer_->clear(clear_[0], clear_[1], clear_[2]); }
 
 void TSdlPlatform::setColour(int r, int g, int b) {
   colour_[0] = toByte(r);
@@ -270,7 +364,7 @@ void TSdlPlatform::fillRect(float x, float y, float w, float h) {
   if (invisible_) return;
   // Scaled about its top-left corner, like a cell about its handle point.
   const float left = originX_ + x, top = originY_ + y;
-  renderer_.fill(left, top, left + w * scaleX_, top + h * scaleY_, packedColour_);
+  renderer_->fill(left, top, left + w * scaleX_, top + h * scaleY_, packedColour_);
 }
 
 void TSdlPlatform::drawCell(const TImage* image, float x, float y, int cell) {
@@ -282,7 +376,7 @@ void TSdlPlatform::drawCell(const TImage* image, float x, float y, int cell) {
   const TCellRect& rect = sheet.cells[static_cast<size_t>(cell)];
   const float left = originX_ + x - image->handleX * scaleX_;
   const float top = originY_ + y - image->handleY * scaleY_;
-  renderer_.quad(sheet.kind, left, top, left + rect.w * scaleX_, top + rect.h * scaleY_, rect,
+  renderer_->quad(sheet.kind, left, top, left + rect.w * scaleX_, top + rect.h * scaleY_, rect,
                  packedColour_);
 }
 
@@ -292,7 +386,7 @@ TImage* TSdlPlatform::addSheet(const std::string& name, const TPixels& pixels, i
       newSheet(name, pictureFlags_, pixels, cellW, cellH, firstCell, cellCount);
   TSheetCells sheet;
   sheet.kind = pictureFlags_ & (PICTURE_MIPMAPPED | PICTURE_FILTERED);
-  TAtlas& atlas = renderer_.atlas(sheet.kind);
+  TAtlas& atlas = renderer_->atlas(sheet.kind);
   for (int cell = 0; cell < image->cellCount; ++cell) {
     sheet.cells.push_back(atlas.add(pixels, image->cellLeft(cell), image->cellTop(cell),
                                     image->cellW, image->cellH, name));

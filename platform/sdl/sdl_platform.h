@@ -1,6 +1,7 @@
-// The real platform: an SDL2 window with an OpenGL context, 2D drawing
-// through one sprite batch, polled keyboard and mouse, the millisecond clock
-// and the sound calls forwarded to the mixer.
+// The real platform: an SDL2 window with an OpenGL context (or, where OpenGL
+// 2.1 cannot be had, SDL's own renderer), 2D drawing through one sprite
+// batch, polled keyboard and mouse, the millisecond clock and the sound calls
+// forwarded to the mixer.
 //
 // The game sees a display of the size it asked for (1024 x 768); it is drawn
 // offscreen and shown on the desktop's full screen scaled to fit, with bars,
@@ -15,7 +16,7 @@
 #include <vector>
 
 #include "audio.h"
-#include "gl_renderer.h"
+#include "renderer.h"
 #include "platform.h"
 #include "sdl_input.h"
 #include "sdl_pacing.h"
@@ -25,6 +26,7 @@
 struct TSdlOptions {
   bool paced = true;  // false: present() never waits (benchmarks, tests)
   TFrameTrace* trace = nullptr;  // start-up and frame times, for the benchmarks' build
+  bool openGl = true;  // false: SDL's renderer, as where OpenGL 2.1 cannot be had (tests)
 };
 
 class TSdlPlatform : public TPlatform {
@@ -40,8 +42,9 @@ class TSdlPlatform : public TPlatform {
 
   // --- For tests and benchmarks -------------------------------------------------
   // The picture drawn so far in this frame (or the last one), rows from the top.
-  TPixels readPicture() { return renderer_.readPicture(); }
-  int drawCallsLastFrame() const { return renderer_.drawCallsLastFrame(); }
+  TPixels readPicture() { return renderer_->readPicture(); }
+  int drawCallsLastFrame() const { return renderer_->drawCallsLastFrame(); }
+  bool drawsWithOpenGl() const { return context_ != nullptr; }  // false: SDL's renderer
   SDL_Window* window() const { return window_; }
   // Cuts a sheet from decoded pixels, as loadSheet does after decoding.
   TImage* addSheet(const std::string& name, const TPixels& pixels, int cellW, int cellH,
@@ -102,6 +105,17 @@ class TSdlPlatform : public TPlatform {
   void startVideoOnce();  // SDL's video, unless it is running
   void closeDisplay();
   void openWindow();
+  SDL_Window* createWindow(Uint32 flags);
+  void openGl();         // the context and the OpenGL backend; throws when 2.1 cannot be had
+  void openSdlRenderer(const std::string& whyNotGl);  // SDL's renderer in a window without OpenGL
+  template <typename TNext>
+  void switchRenderer();  // TNext draws from now on, with the atlases made so far
+  void closeRenderer();
+  // What present() and the vsync probe need from whichever backend draws.
+  void drawableSize(int& w, int& h) const;
+  bool setSwapInterval(int interval);
+  void finishDrawing();
+  void swap();
   void decodeAhead();  // starts decoding every embedded picture and sound
   bool probeVsync();
   void showPicture();  // the picture, letterboxed, into the window's back buffer
@@ -117,7 +131,8 @@ class TSdlPlatform : public TPlatform {
   bool audioWanted_ = false;  // startUp() ran: the audio opens with the display
   bool pointerHidden_ = false;
   int pictureW_ = 0, pictureH_ = 0;
-  TGlRenderer renderer_;
+  std::unique_ptr<TRenderer> renderer_;
+  SDL_Renderer* sdlRenderer_ = nullptr;  // SDL's renderer, when it draws in OpenGL's place
   bool vsync_ = false;
   TFramePacer pacer_;
   TFrameTrace& trace_ = options_.trace ? *options_.trace : TFrameTrace::none();

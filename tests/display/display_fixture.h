@@ -1,5 +1,5 @@
 // The real platform opened on the test's X server, unpaced, with pictures
-// made in the test and the drawn picture read back from OpenGL.
+// made in the test and the drawn picture read back from the backend.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,7 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include "gl_renderer.h"
 #include "sdl_platform.h"
+#include "sdl_renderer.h"
 
 struct TRgb {
   int r = 0, g = 0, b = 0;
@@ -51,13 +53,30 @@ inline TPixels makePixels(int w, int h, const std::function<TRgb(int, int)>& col
   return pixels;
 }
 
-// A display as the game opens it: 1024 x 768, origin at the centre, alpha blending.
-class TDisplayTest : public ::testing::Test {
+// The two drawing backends: OpenGL, and SDL's renderer where OpenGL 2.1
+// cannot be had (its software renderer under Xvfb).
+struct TBackend {
+  const char* name;
+  bool openGl;
+  int batchQuads;  // quads per draw call
+};
+
+inline const TBackend BACKENDS[] = {{"OpenGl", true, TGlRenderer::BATCH_QUADS},
+                                    {"SdlRenderer", false, TSdlRenderer::BATCH_QUADS}};
+
+inline std::string backendName(const ::testing::TestParamInfo<TBackend>& info) {
+  return info.param.name;
+}
+
+// A display as the game opens it: 1024 x 768, origin at the centre, alpha
+// blending, drawn by the backend the test is run for.
+class TDisplayTest : public ::testing::TestWithParam<TBackend> {
  protected:
-  TDisplayTest() : p(TSdlOptions{.paced = false}) {}
+  TDisplayTest() : p(TSdlOptions{.paced = false, .openGl = GetParam().openGl}) {}
 
   void SetUp() override {
     ASSERT_NO_THROW(p.openDisplay(1024, 768, 32, 60)) << "needs an X server (run under xvfb-run)";
+    ASSERT_EQ(p.drawsWithOpenGl(), GetParam().openGl);
     p.setDefaultPictureFlags(PICTURE_MIPMAPPED);
     p.setOrigin(512, 384);
     p.setBlend(BLEND_ALPHA);

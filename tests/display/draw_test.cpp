@@ -32,7 +32,7 @@ int mismatches(const TPixels& picture, int left, int top, int w, int h,
   return count;
 }
 
-TEST_F(TDisplayTest, CellLandsOnExactPixelsAtAnyScaleAndMirrored) {
+TEST_P(TDisplayTest, CellLandsOnExactPixelsAtAnyScaleAndMirrored) {
   TImage* sheet = p.addSheet("sheet", makePixels(6, 2, sheetColour), 3, 2, 0, 2);
   TPlatform::setHandle(sheet, 1, 1);
   struct TCase {
@@ -72,7 +72,7 @@ TEST_F(TDisplayTest, CellLandsOnExactPixelsAtAnyScaleAndMirrored) {
   }
 }
 
-TEST_F(TDisplayTest, ShrunkCellAveragesItsMipmapAndNothingOfItsNeighbours) {
+TEST_P(TDisplayTest, ShrunkCellAveragesItsMipmapAndNothingOfItsNeighbours) {
   p.setOrigin(0, 0);
   p.setClearColour(CLEAR.r, CLEAR.g, CLEAR.b);
   p.clearFrame();
@@ -105,7 +105,7 @@ TEST_F(TDisplayTest, ShrunkCellAveragesItsMipmapAndNothingOfItsNeighbours) {
       << "an empty cell shrunk to 1/2 ... 1/16 must not show its red neighbour;" << report;
 }
 
-TEST_F(TDisplayTest, ColourAndClampedAlphaMultiplyAndBlend) {
+TEST_P(TDisplayTest, ColourAndClampedAlphaMultiplyAndBlend) {
   struct TCase {
     TRgb texel;
     int texelAlpha;
@@ -160,7 +160,7 @@ TEST_F(TDisplayTest, ColourAndClampedAlphaMultiplyAndBlend) {
   EXPECT_EQ(at(p.readPicture(), 415, 290), (TRgb{255, 0, 0})) << "solid blend at alpha 0.5";
 }
 
-TEST_F(TDisplayTest, SkyBandCoversRowsZeroTo383Exactly) {
+TEST_P(TDisplayTest, SkyBandCoversRowsZeroTo383Exactly) {
   TImage* cell = p.addSheet("cell", makePixels(2, 2, [](int, int) { return TRgb{9, 9, 9}; }), 0,
                             0, 0, 1);
   p.setClearColour(240, 60, 150);
@@ -180,7 +180,7 @@ TEST_F(TDisplayTest, SkyBandCoversRowsZeroTo383Exactly) {
   }, report), 0) << "sky over rows 0-383, ground below:" << report;
 }
 
-TEST_F(TDisplayTest, DrawingSettingsStayInForceAcrossPresents) {
+TEST_P(TDisplayTest, DrawingSettingsStayInForceAcrossPresents) {
   TImage* sheet = p.addSheet("sheet", makePixels(6, 2, sheetColour), 3, 2, 0, 2);
   p.setClearColour(10, 20, 30);
   p.setColour(200, 100, 50);
@@ -232,25 +232,30 @@ TEST(TitleTest, TitlePictureAtFourTimesFillsTheDisplayInItsOwnColours) {
       << "each title pixel a sharp 4 x 4 block over white:" << report;
 }
 
-TEST_F(TDisplayTest, FrameOfManySheetsIsOneDrawCall) {
+TEST_P(TDisplayTest, FrameOfManySheetsIsOneDrawCall) {
   std::vector<TImage*> sheets;
   for (int i = 0; i < 12; ++i) {
     sheets.push_back(p.addSheet("sheet" + std::to_string(i), makePixels(40, 20, [i](int x, int) {
       return TRgb{20 * i, x * 6, 100};
     }), 10, 10, 0, 8));
   }
+  // SDL's renderer samples shrunk sprites smoothly and the others as sharp
+  // blocks, a batch each: for it the frame draws its few shrunk (far)
+  // sprites first, as the game's depth order does.
+  const bool farFirst = !GetParam().openGl;
+  const int samplings = farFirst ? 2 : 1;
   const auto frame = [&](int sprites) {
     p.clearFrame();
     for (int n = 0; n < sprites; ++n) {
-      p.setScale(n % 2 ? 1.0f : -0.3f, 1);
+      p.setScale((farFirst ? n >= 10 : n % 2) ? 1.0f : -0.3f, 1);
       p.drawCell(sheets[n % 12], static_cast<float>(n % 1000 - 500), 0, n % 8);
       if (n % 100 == 0) p.fillRect(0, 0, 3, 3);
     }
     p.present();
     return p.drawCallsLastFrame();
   };
-  EXPECT_EQ(frame(5000), 1) << "5000 sprites from 12 sheets, and rectangles";
-  EXPECT_EQ(frame(TGlRenderer::BATCH_QUADS + 10), 2) << "more quads than one batch holds";
+  EXPECT_EQ(frame(5000), samplings) << "5000 sprites from 12 sheets, and rectangles";
+  EXPECT_EQ(frame(GetParam().batchQuads + 10), samplings + 1) << "more quads than one batch holds";
   p.clearFrame();
   p.setBlend(BLEND_SOLID);
   p.drawCell(sheets[0], 0, 0, 0);
@@ -260,19 +265,21 @@ TEST_F(TDisplayTest, FrameOfManySheetsIsOneDrawCall) {
   EXPECT_EQ(p.drawCallsLastFrame(), 2) << "a change of blend mode ends a batch";
 }
 
-TEST_F(TDisplayTest, QuadsAfterABatchBoundaryAreDrawn) {
+TEST_P(TDisplayTest, QuadsAfterABatchBoundaryAreDrawn) {
   p.setOrigin(0, 0);
   p.setClearColour(0, 0, 0);
   p.clearFrame();
   p.setColour(0, 255, 0);
   // One more than a batch: the last rectangle is the only one in the second draw.
-  for (int n = 0; n <= TGlRenderer::BATCH_QUADS; ++n) {
+  for (int n = 0; n <= GetParam().batchQuads; ++n) {
     p.fillRect(static_cast<float>(n % 1024), static_cast<float>(n / 1024), 1, 1);
   }
   const TPixels picture = p.readPicture();
-  const int last = TGlRenderer::BATCH_QUADS;
+  const int last = GetParam().batchQuads;
   EXPECT_EQ(at(picture, last % 1024, last / 1024), (TRgb{0, 255, 0}));
   EXPECT_EQ(at(picture, (last + 1) % 1024, (last + 1) / 1024), (TRgb{0, 0, 0}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TDisplayTest, ::testing::ValuesIn(BACKENDS), backendName);
 
 }  // namespace

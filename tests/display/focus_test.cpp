@@ -68,7 +68,7 @@ class TFocusTest : public TDisplayTest {
   Window game_ = 0, other_ = 0;
 };
 
-TEST_F(TFocusTest, KeyDownAsFocusReturnsCountsOnlyOncePressedAgain) {
+TEST_P(TFocusTest, KeyDownAsFocusReturnsCountsOnlyOncePressedAgain) {
   struct TCase {
     const char* name;
     int key;  // the game's number for it
@@ -105,7 +105,7 @@ TEST_F(TFocusTest, KeyDownAsFocusReturnsCountsOnlyOncePressedAgain) {
   }
 }
 
-TEST_F(TFocusTest, PressesBeforeFocusLeavesDoNotCarryOver) {
+TEST_P(TFocusTest, PressesBeforeFocusLeavesDoNotCarryOver) {
   focus(true);
   key("Escape", true, 100);
   key("Escape", false, 100);
@@ -118,7 +118,7 @@ TEST_F(TFocusTest, PressesBeforeFocusLeavesDoNotCarryOver) {
   EXPECT_FALSE(p.keyHeld(13)) << "let go elsewhere";
 }
 
-TEST_F(TFocusTest, PressJustAfterFocusReturnsCounts) {
+TEST_P(TFocusTest, PressJustAfterFocusReturnsCounts) {
   for (const auto& [name, key] : {std::pair{"Escape", 27}, std::pair{"space", 32}}) {
     focus(false);
     focusAndPress(name);
@@ -126,5 +126,8 @@ TEST_F(TFocusTest, PressJustAfterFocusReturnsCounts) {
     EXPECT_EQ(p.keyHits(key), 1) << name;
   }
 }
+
+// Input is the same whichever backend draws: one is enough.
+INSTANTIATE_TEST_SUITE_P(OpenGl, TFocusTest, ::testing::Values(BACKENDS[0]), backendName);
 
 }  // namespace

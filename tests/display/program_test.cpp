@@ -94,8 +94,6 @@ TEST(ProgramTest, WithoutADisplayItSaysWhyOnOneLineAndStops) {
       {"no display set", {}, "petalhum: cannot open the display: no display to show on"},
       {"an X server that is not there", {"DISPLAY=:65000"},
        "petalhum: cannot open the display: "},
-      {"OpenGL older than 2.1", {std::string("DISPLAY=") + display, "MESA_GL_VERSION_OVERRIDE=2.0"},
-       "petalhum: cannot open the display: OpenGL 2.1 or later is needed; found OpenGL 2.0"},
       {"SDL's dummy driver asked for", {"SDL_VIDEODRIVER=dummy"},
        "petalhum: cannot open the display: no window: "},
   };

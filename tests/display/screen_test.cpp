@@ -1,6 +1,7 @@
 // The display on a desktop of 1280 x 1024 (an X server of its own, started
 // by own_screen.sh): full screen without a mode change, the 1024 x 768
-// picture letterboxed, and the pointer mapped back into the picture.
+// picture letterboxed, and the pointer mapped back into the picture, on
+// either drawing backend.
 // gtest before Xlib: Xlib's macros (None, Bool) would break gtest's names.
 #include "display_fixture.h"
 // clang-format off
@@ -26,12 +27,14 @@ bool presentUntil(TSdlPlatform& p, const std::function<bool()>& done) {
   return true;
 }
 
-class TScreenTest : public ::testing::Test {
+// On either drawing backend (display_fixture.h).
+class TScreenTest : public ::testing::TestWithParam<TBackend> {
  protected:
-  TScreenTest() : p(TSdlOptions{.paced = false}) {}
+  TScreenTest() : p(TSdlOptions{.paced = false, .openGl = GetParam().openGl}) {}
 
   void SetUp() override {
     ASSERT_NO_THROW(p.openDisplay(1024, 768, 32, 60));
+    ASSERT_EQ(p.drawsWithOpenGl(), GetParam().openGl);
     int w = 0, h = 0;
     ASSERT_TRUE(presentUntil(p, [&] {
       SDL_GetWindowSize(p.window(), &w, &h);
@@ -45,7 +48,7 @@ class TScreenTest : public ::testing::Test {
   TSdlPlatform p;
 };
 
-TEST_F(TScreenTest, PictureIsScaledToFitWithBarsAndSharpPixels) {
+TEST_P(TScreenTest, PictureIsScaledToFitWithBarsAndSharpPixels) {
   EXPECT_EQ(p.displayWidth(), 1024);
   EXPECT_EQ(p.displayHeight(), 768);
   p.setClearColour(255, 0, 0);
@@ -87,7 +90,7 @@ TEST_F(TScreenTest, PictureIsScaledToFitWithBarsAndSharpPixels) {
   XCloseDisplay(x);
 }
 
-TEST_F(TScreenTest, PointerIsReportedInPicturePixels) {
+TEST_P(TScreenTest, PointerIsReportedInPicturePixels) {
   struct TCase {
     int windowX, windowY, pictureX, pictureY;
   };
@@ -115,7 +118,7 @@ TEST(ScreenStartTest, PointerIsWhereTheMouseIsBeforeItMoves) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-TEST_F(TScreenTest, KeyEventsFromTheQueueArriveAtPresent) {
+TEST_P(TScreenTest, KeyEventsFromTheQueueArriveAtPresent) {
   for (int frame = 0; frame < 20; ++frame) p.present();  // the window's own first events pass
   p.keyHits(KEY_SPACE);
   const auto push = [](Uint32 type, SDL_Keycode sym, bool repeat) {
@@ -140,5 +143,7 @@ TEST_F(TScreenTest, KeyEventsFromTheQueueArriveAtPresent) {
   EXPECT_EQ(p.keyHits(KEY_SPACE), 2) << "two presses, one auto-repeat";
   EXPECT_EQ(p.keyHits(KEY_SPACE), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TScreenTest, ::testing::ValuesIn(BACKENDS), backendName);
 
 }  // namespace

@@ -27,6 +27,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
 using TClock = std::chrono::steady_clock;
 
 constexpr TRgb SKY = {100, 200, 255};
@@ -222,18 +223,22 @@ double seconds(const std::vector<int16_t>& sound) {
 
 #define SHOW(shot, name) " (screenshot: " << save(shot, name) << ")"
 
-void playThrough(int width, int height, bool leaveWithButton, const std::string& tag) {
+// Plays the game through; `environment` is set for the program, and the
+// title's screenshot goes to `titleShot` when given.
+void playThrough(int width, int height, bool leaveWithButton, const std::string& tag,
+                 const TEnvironment& environment = {}, TShot* titleShot = nullptr) {
   TSession x(width, height);
   ASSERT_TRUE(x.ready()) << "no Xvfb";
   const TView& v = x.view();
   x.pointTo(512, 384);
-  x.startGame(tag, {});
+  x.startGame(tag, {.environment = environment});
 
   // 1. The title shows at once, filling the picture area, with the music.
   bool held = false;
   TShot title = awaitTitle(x, &held);
   ASSERT_TRUE(held) << "no title picture; the game said: " << x.game().errors()
                     << SHOW(title, tag + "-1-title");
+  if (titleShot) *titleShot = title;
   std::this_thread::sleep_for(1500ms);
   const std::vector<int16_t> music = heard(x.game());
   const double now = seconds(music);
@@ -337,6 +342,39 @@ TEST(PlayThrough, FullScreen1024x768LeavingTheTitleWithSpace) {
 
 TEST(PlayThrough, Letterboxed1920x1080LeavingTheTitleWithTheButton) {
   playThrough(1920, 1080, true, "1920x1080");
+}
+
+// Mesa's own setting, which the program does not read: its OpenGL is 1.4,
+// too old for the OpenGL backend, so SDL's software renderer draws.
+const TEnvironment OPENGL_REFUSED = {{"MESA_GL_VERSION_OVERRIDE", "1.4"}};
+
+// The title as the OpenGL backend shows it.
+TShot openGlTitle() {
+  TSession x(1024, 768);
+  if (!x.ready()) return {};
+  x.startGame("opengl-title", {.audioDriver = "dummy"});
+  bool held = false;
+  TShot title = awaitTitle(x, &held);
+  x.tap("Escape");
+  x.tap("space");
+  x.game().waitExit(5);
+  return held ? title : TShot{};
+}
+
+TEST(PlayThrough, WithoutOpenGl21TheGamePlaysOnSdlsRenderer) {
+  const TShot expected = openGlTitle();
+  ASSERT_EQ(expected.width, 1024) << "no title with OpenGL";
+  TShot title;
+  playThrough(1024, 768, false, "no-opengl", OPENGL_REFUSED, &title);
+  ASSERT_EQ(title.width, 1024);
+  // The title is whole texels at 4 x, opaque over white: nothing for the two
+  // backends' sampling or blending rounding to part on but a level or so.
+  int differing = 0;
+  for (int y = 0; y < 768; ++y) {
+    for (int px = 0; px < 1024; ++px) differing += !near(title.at(px, y), expected.at(px, y), 2);
+  }
+  EXPECT_EQ(differing, 0) << "title pixels unlike OpenGL's" << SHOW(title, "no-opengl-title")
+                          << SHOW(expected, "opengl-title");
 }
 
 TEST(PlayThrough, LetterboxBarsAreBlackBesideTheTitle) {
