@@ -37,71 +37,20 @@
 #include "game.h"
 #include "program_run.h"
 #include "replay.h"
-#include "sdl_platform.h"
+#include "scripted_sdl.h"
 
 namespace {
 
-constexpr uint32_t START_CLOCK = 1000000;  // ms; also the seed, as in the soak
 constexpr int HOLD_FRAMES = 90 * 60;       // the grown meadow's 90 s of planting
 constexpr int FRAMES_PER_HOUR = 216000;
 constexpr int SETTLE_FRAMES = 60;          // drawn first: uploads and the driver's first frames
 constexpr int MEASURED_FRAMES = 600;       // 10 s
-// Outside every scroll zone: the camera keeps still, the cloud hovers 500
-// units ahead of it.
-constexpr int STILL_X = 512, STILL_Y = 384;
-
-// The real platform with the game's input and clock scripted, and its
-// drawing skipped (no window at all) until show() opens the display.
-class TBenchPlatform : public TSdlPlatform {
- public:
-  std::function<void(TBenchPlatform&, int frame)> script;  // after every present
-  bool button = false;
-  int x = STILL_X, y = STILL_Y;
-
-  void show() {
-    TSdlPlatform::openDisplay(width_, height_, 32, 60);
-    drawing_ = true;
-  }
-  int frames() const { return frames_; }
-
-  bool openDisplay(int width, int height, int, int) override {
-    width_ = width;
-    height_ = height;
-    return true;
-  }
-  int displayWidth() const override { return width_; }
-  int displayHeight() const override { return height_; }
-  void present() override {
-    if (drawing_) TSdlPlatform::present();
-    ++frames_;
-    clock_ += static_cast<uint32_t>(TScriptedPlatform::FRAME_MS[(frames_ - 1) % 3]);
-    if (script) script(*this, frames_);
-  }
-  void fillRect(float x0, float y0, float w, float h) override {
-    if (drawing_) TSdlPlatform::fillRect(x0, y0, w, h);
-  }
-  void drawCell(const TImage* image, float x0, float y0, int cell) override {
-    if (drawing_) TSdlPlatform::drawCell(image, x0, y0, cell);
-  }
-  bool keyHeld(int) override { return false; }
-  int keyHits(int) override { return 0; }
-  bool leftButtonHeld() override { return button; }
-  int pointerX() override { return x; }
-  int pointerY() override { return y; }
-  int32_t millisecs() override { return static_cast<int32_t>(clock_); }
-
- private:
-  int width_ = 0, height_ = 0;
-  bool drawing_ = false;
-  int frames_ = 0;
-  uint32_t clock_ = START_CLOCK;
-};
 
 // A game on that platform, started from the title with its script.
 struct TWorld {
-  TBenchPlatform p;
+  TScriptedSdl p;
   TGame g{p};
-  explicit TWorld(std::function<void(TBenchPlatform&, int)> script) {
+  explicit TWorld(std::function<void(TScriptedSdl&, int)> script) {
     p.script = std::move(script);
     p.script(p, 0);
     startUp(g);
@@ -224,8 +173,8 @@ TFigures inChild(const TSetting& setting, TWorld* world) {
       }
       if (world) {
         world->p.button = false;
-        world->p.x = STILL_X;
-        world->p.y = STILL_Y;
+        world->p.x = TScriptedSdl::STILL_X;
+        world->p.y = TScriptedSdl::STILL_Y;
         world->p.script = nullptr;
         world->p.show();
         f = measure(setting, [world] { framePass(world->g); });
@@ -319,14 +268,14 @@ int main(int argc, char** argv) {
   std::unique_ptr<TWorld> soak;
   for (const std::string& scene : scenes) {
     if (scene == "grown") {
-      TWorld world([](TBenchPlatform& p, int) { p.button = true; });
+      TWorld world(TScriptedSdl::holdStill);
       world.run(HOLD_FRAMES);
       measureAll("grown meadow (90 s held)", "grown", world);
       continue;
     }
     const long hours = std::atol(scene.c_str());
     if (!soak || hours < hoursGrown) {
-      soak = std::make_unique<TWorld>([](TBenchPlatform& p, int frame) {
+      soak = std::make_unique<TWorld>([](TScriptedSdl& p, int frame) {
         p.button = true;
         p.x = sweptPointerX(frame);
         p.y = sweptPointerY(frame);

@@ -14,6 +14,9 @@
 struct TCellRect {
   uint16_t u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   float w = 0, h = 0;  // the cell's size in pixels
+  // The texels that are not fully transparent, from the cell's top-left
+  // corner: [left, right) x [top, bottom); empty (left == right) when none are.
+  uint16_t left = 0, top = 0, right = 0, bottom = 0;
 };
 
 class TAtlas {
@@ -38,8 +41,12 @@ class TAtlas {
   // stores it premultiplied by its alpha. Throws TPlatformError naming `name`
   // when the cell does not fit.
   TCellRect add(const TPixels& picture, int left, int top, int w, int h, const std::string& name);
-  // A block of opaque white that filled rectangles sample from.
+  // A block of opaque white.
   const TCellRect& white() const { return white_; }
+  // One texel in the middle of the white block, every corner on it: what a
+  // filled rectangle samples. Whatever its size, the sampling finds white
+  // there, never the block's edge, a smaller level or a neighbour.
+  const TCellRect& whiteTexel() const { return whiteTexel_; }
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -70,5 +77,5 @@ class TAtlas {
   std::vector<TShelf> shelves_;
   std::vector<uint8_t> pixels_;
   uint32_t version_ = 0;
-  TCellRect white_;
+  TCellRect white_, whiteTexel_;
 };

@@ -41,6 +41,9 @@ class TSdlPlatform : public TPlatform {
   // The picture drawn so far in this frame (or the last one), rows from the top.
   TPixels readPicture() { return renderer_.readPicture(); }
   int drawCallsLastFrame() const { return renderer_.drawCallsLastFrame(); }
+  // Every sprite drawn in order with blending alone: the same picture, the
+  // plain way, for tests to compare with (TGlRenderer::setPlainDrawing).
+  void setPlainDrawing(bool plain) { renderer_.setPlainDrawing(plain); }
   SDL_Window* window() const { return window_; }
   // Cuts a sheet from decoded pixels, as loadSheet does after decoding.
   TImage* addSheet(const std::string& name, const TPixels& pixels, int cellW, int cellH,
