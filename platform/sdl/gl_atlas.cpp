@@ -102,6 +102,7 @@ TCellRect TAtlas::add(const TPixels& picture, int left, int top, int w, int h,
       const unsigned alpha = from[3];
       for (int c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>((from[c] * alpha + 127) / 255);
       to[3] = static_cast<uint8_t>(alpha);
+      partialAlpha_ = partialAlpha_ || (alpha > 0 && alpha < 255);
       if (alpha == 0) continue;
       seenLeft = std::min(seenLeft, col), seenRight = std::max(seenRight, col + 1);
       seenTop = std::min(seenTop, row), seenBottom = std::max(seenBottom, row + 1);

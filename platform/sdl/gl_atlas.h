@@ -54,6 +54,8 @@ class TAtlas {
   void setMaxSize(int maxWidth, int maxHeight);
   // Level 0, premultiplied RGBA, rows from the top.
   const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // Whether some texel is neither fully opaque nor fully transparent.
+  bool hasPartialAlpha() const { return partialAlpha_; }
   // Counts the changes, so that the texture knows when to upload again.
   uint32_t version() const { return version_; }
 
@@ -77,5 +79,6 @@ class TAtlas {
   std::vector<TShelf> shelves_;
   std::vector<uint8_t> pixels_;
   uint32_t version_ = 0;
+  bool partialAlpha_ = false;
   TCellRect white_, whiteTexel_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -192,7 +193,7 @@ void TGlRenderer::open(int pictureW, int pictureH) {
 
   GLuint quadBuffers[3];
   gl.GenBuffers(3, quadBuffers);  // filled as the frames grow
-  indexBuffer_ = quadBuffers[0], reverseIndexBuffer_ = quadBuffers[1], orderBuffer_ = quadBuffers[2];
+  indexBuffer_ = quadBuffers[0], listBuffer_ = quadBuffers[1], orderBuffer_ = quadBuffers[2];
   indexQuads_ = 0;
   gl.GenBuffers(1, &vertexBuffer_);
   const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -242,8 +243,7 @@ void TGlRenderer::close() {
   if (depthTexture_) glDeleteTextures(1, &depthTexture_);
   depthTexture_ = 0;
   depthReady_ = false;
-  GLuint buffers[5] = {vertexBuffer_, indexBuffer_, reverseIndexBuffer_, orderBuffer_,
-                       cornerBuffer_};
+  GLuint buffers[5] = {vertexBuffer_, indexBuffer_, listBuffer_, orderBuffer_, cornerBuffer_};
   gl.DeleteBuffers(5, buffers);
   gl.UseProgram(0);
   for (const TSpriteProgram* program : {&plainProgram_, &opaqueProgram_, &translucentProgram_}) {
@@ -314,17 +314,12 @@ void TGlRenderer::fitIndices(int quads) {
   // start-up time and memory that a title screen of one sprite never uses.
   const auto wanted = static_cast<unsigned>(std::max(quads, MIN_INDEX_QUADS));
   const int count = std::min(BATCH_QUADS, static_cast<int>(std::bit_ceil(wanted)));
-  // Each quad is two triangles over its four corners. The reversed list
-  // ends with quad 0, so its last n quads are quads n - 1 down to 0.
-  std::vector<GLuint> indices(static_cast<size_t>(count) * 6), reversed(indices.size());
+  // Each quad is two triangles over its four corners.
+  std::vector<GLuint> indices(static_cast<size_t>(count) * 6);
   std::vector<float> order(static_cast<size_t>(count) * 4);
   for (GLuint q = 0; q < static_cast<GLuint>(count); ++q) {
     const GLuint first = q * 4, corners[6] = {0, 1, 2, 0, 2, 3};
-    const size_t back = static_cast<size_t>(count) - 1 - q;
-    for (int i = 0; i < 6; ++i) {
-      indices[q * 6 + i] = first + corners[i];
-      reversed[back * 6 + i] = first + corners[i];
-    }
+    for (int i = 0; i < 6; ++i) indices[q * 6 + i] = first + corners[i];
     for (int i = 0; i < 4; ++i) order[q * 4 + i] = static_cast<float>(q);
   }
   const auto fill = [](GLenum target, GLuint buffer, const auto& values) {
@@ -333,7 +328,6 @@ void TGlRenderer::fitIndices(int quads) {
                   values.data(), GL_STATIC_DRAW);
   };
   fill(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_, indices);
-  fill(GL_ELEMENT_ARRAY_BUFFER, reverseIndexBuffer_, reversed);
   fill(GL_ARRAY_BUFFER, orderBuffer_, order);
   indexQuads_ = count;
 }
@@ -354,61 +348,111 @@ void TGlRenderer::flush() {
   gl.EnableVertexAttribArray(AT_TEXEL);
   gl.EnableVertexAttribArray(AT_COLOUR);
   gl.EnableVertexAttribArray(AT_ORDER);
-  const bool layered =
-      !plain_ && alphaBlend_ && depthReady_ && frameQuads_ + quads <= MAX_DEPTH_QUADS;
-  if (layered) {
-    // Blending stays on for the opaque texels too: at alpha 1 it changes no
-    // value, but the driver rounds blended and unblended colours apart.
-    glEnable(GL_DEPTH_TEST);
+  // Blending stays on for the opaque texels too: at alpha 1 it changes no
+  // value, but the driver rounds blended and unblended colours apart.
+  if (alphaBlend_) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDepthMask(GL_TRUE);
-    drawQuads(opaqueProgram_, texture.atlas, quads, true);
-    glDepthMask(GL_FALSE);
-    drawQuads(translucentProgram_, texture.atlas, quads, false);
-    glDepthMask(GL_TRUE);  // so that clearing clears the depths too
-    glDisable(GL_DEPTH_TEST);
-    frameQuads_ += quads;
   } else {
-    if (alphaBlend_) {
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
-      glDisable(GL_BLEND);
+    glDisable(GL_BLEND);
+  }
+  if (!plain_ && alphaBlend_ && depthReady_ && quads <= BATCH_QUADS &&
+      frameQuads_ + quads <= MAX_DEPTH_QUADS) {
+    drawLayered(texture.atlas, quads);
+  } else {
+    // Past one index buffer's worth, the attributes start further on: the
+    // same indices serve every stretch of quads.
+    useProgram(plainProgram_, texture.atlas);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    for (int first = 0; first < quads; first += BATCH_QUADS) {
+      pointAttributes(first);
+      glDrawElements(GL_TRIANGLES, std::min(quads - first, BATCH_QUADS) * 6, GL_UNSIGNED_INT,
+                     nullptr);
     }
-    drawQuads(plainProgram_, texture.atlas, quads, false);
   }
   drawCalls_ += (quads + BATCH_QUADS - 1) / BATCH_QUADS;
 }
 
-void TGlRenderer::drawQuads(const TSpriteProgram& program, const TAtlas& atlas, int quads,
-                            bool nearFirst) {
+void TGlRenderer::drawLayered(const TAtlas& atlas, int quads) {
+  // Sharp: enlarged at least 1.5 times on an unfiltered atlas, so each pixel
+  // is one texel of the full-size level, however the texture is sampled:
+  // those are drawn with the cheapest sampling there is. Only quads at full
+  // tint can have opaque texels; and a sharp one at full tint on an atlas of
+  // only opaque and clear texels has no others, so it skips the second pass.
+  const bool sharpKind = (kind_ & PICTURE_FILTERED) == 0;
+  const bool onlyOpaqueOrClear = !atlas.hasPartialAlpha();
+  const auto sharp = [sharpKind](const TVertex* v) {
+    return sharpKind && std::fabs(v[2].x - v[0].x) >= 1.5f * std::abs(v[2].u - v[0].u) &&
+           std::fabs(v[2].y - v[0].y) >= 1.5f * std::abs(v[2].v - v[0].v);
+  };
+  const auto fullTint = [](const TVertex* v) {
+    uint8_t colour[4];
+    std::memcpy(colour, &v[0].colour, sizeof colour);
+    return colour[3] == 255;
+  };
+  const auto add = [](std::vector<GLuint>& list, int quad) {
+    const auto first = static_cast<GLuint>(quad) * 4;
+    list.insert(list.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  };
+  sharp_.clear();
+  mipped_.clear();
+  translucent_.clear();
+  for (int q = quads - 1; q >= 0; --q) {
+    const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
+    if (fullTint(v)) add(sharp(v) ? sharp_ : mipped_, q);
+  }
+  for (int q = 0; q < quads; ++q) {
+    const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
+    if (!(onlyOpaqueOrClear && fullTint(v) && sharp(v))) add(translucent_, q);
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  useProgram(opaqueProgram_, atlas);
+  pointAttributes(0);
+  if (!sharp_.empty()) {
+    const bool mipmapped = (kind_ & PICTURE_MIPMAPPED) != 0;
+    if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    drawList(sharp_);
+    if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  }
+  drawList(mipped_);
+  glDepthMask(GL_FALSE);
+  useProgram(translucentProgram_, atlas);
+  pointAttributes(0);
+  drawList(translucent_);
+  glDepthMask(GL_TRUE);  // so that clearing clears the depths too
+  glDisable(GL_DEPTH_TEST);
+  frameQuads_ += quads;
+}
+
+void TGlRenderer::useProgram(const TSpriteProgram& program, const TAtlas& atlas) {
   gl.UseProgram(program.id);
   gl.Uniform2f(program.invAtlasAt, 1.0f / static_cast<float>(atlas.width()),
                1.0f / static_cast<float>(atlas.height()));
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, nearFirst ? reverseIndexBuffer_ : indexBuffer_);
-  // Past one index buffer's worth, the attributes start further on: the same
-  // indices serve every stretch of quads.
-  const int stretches = (quads + BATCH_QUADS - 1) / BATCH_QUADS;
-  for (int s = 0; s < stretches; ++s) {
-    const int first = (nearFirst ? stretches - 1 - s : s) * BATCH_QUADS;
-    const int count = std::min(quads - first, BATCH_QUADS);
-    const size_t base = static_cast<size_t>(first) * 4 * sizeof(TVertex);
-    const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
-    gl.Uniform1f(program.firstQuadAt, static_cast<float>(frameQuads_ + first));
-    gl.BindBuffer(GL_ARRAY_BUFFER, orderBuffer_);
-    gl.VertexAttribPointer(AT_ORDER, 1, GL_FLOAT, GL_FALSE, 0, nullptr);
-    gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-    gl.VertexAttribPointer(AT_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex),
-                           at(offsetof(TVertex, x)));
-    gl.VertexAttribPointer(AT_TEXEL, 2, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(TVertex),
-                           at(offsetof(TVertex, u)));
-    gl.VertexAttribPointer(AT_COLOUR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TVertex),
-                           at(offsetof(TVertex, colour)));
-    const size_t skipped = nearFirst ? static_cast<size_t>(indexQuads_ - count) * 6 : 0;
-    glDrawElements(GL_TRIANGLES, count * 6, GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(skipped * sizeof(GLuint)));
-  }
+  program_ = &program;
+}
+
+void TGlRenderer::pointAttributes(int firstQuad) {
+  const size_t base = static_cast<size_t>(firstQuad) * 4 * sizeof(TVertex);
+  const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+  gl.Uniform1f(program_->firstQuadAt, static_cast<float>(frameQuads_ + firstQuad));
+  gl.BindBuffer(GL_ARRAY_BUFFER, orderBuffer_);
+  gl.VertexAttribPointer(AT_ORDER, 1, GL_FLOAT, GL_FALSE, 0, nullptr);
+  gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  gl.VertexAttribPointer(AT_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex),
+                         at(offsetof(TVertex, x)));
+  gl.VertexAttribPointer(AT_TEXEL, 2, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(TVertex),
+                         at(offsetof(TVertex, u)));
+  gl.VertexAttribPointer(AT_COLOUR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TVertex),
+                         at(offsetof(TVertex, colour)));
+}
+
+void TGlRenderer::drawList(const std::vector<GLuint>& indices) {
+  if (indices.empty()) return;
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, listBuffer_);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                indices.data(), GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
 }
 
 TGlRenderer::TSpriteProgram TGlRenderer::makeSpriteProgram(const char* fragment) const {

@@ -8,7 +8,9 @@
 // nearer than the one before it in a depth buffer, so a pixel hidden by an
 // opaque texel of a later quad is never shaded; then the partly transparent
 // texels in order, blended over whatever opaque texel lies under them. Where
-// a texel replaces what lies under it, the order does not matter. The plain
+// a texel replaces what lies under it, the order does not matter. Quads
+// enlarged enough to show whole texels are sampled the cheapest way, and skip
+// the second pass when they can have no partly transparent texel. The plain
 // way stays reachable (setPlainDrawing) so tests can compare the two.
 //
 // Owned by TSdlPlatform; every call comes from the game's thread while the
@@ -19,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gl_atlas.h"
 #include "gl_functions.h"
@@ -113,8 +116,10 @@ class TGlRenderer {
   void fitToDriver(TAtlas& atlas) const;  // the driver's largest texture as its limit
   TSpriteProgram makeSpriteProgram(const char* fragment) const;
   void attachDepth();  // the depth buffer, where the driver can draw with one
-  // Draws the queued quads with `program`, last quad first when `nearFirst`.
-  void drawQuads(const TSpriteProgram& program, const TAtlas& atlas, int quads, bool nearFirst);
+  void drawLayered(const TAtlas& atlas, int quads);  // the two passes over the queued quads
+  void useProgram(const TSpriteProgram& program, const TAtlas& atlas);
+  void pointAttributes(int firstQuad);  // the queued quads from this one on
+  void drawList(const std::vector<GLuint>& indices);  // a list of the queued quads' corners
 
   bool open_ = false;
   int pictureW_ = 0, pictureH_ = 0;
@@ -130,12 +135,16 @@ class TGlRenderer {
   int drawCalls_ = 0, lastFrameDrawCalls_ = 0;
   int maxTextureSize_ = 0;
   TSpriteProgram plainProgram_, opaqueProgram_, translucentProgram_;
+  const TSpriteProgram* program_ = nullptr;  // in use
+  // The two passes' quads as lists of corners: opaque texels of sharp and of
+  // other quads, nearest first; the rest in order. Kept to allocate once.
+  std::vector<GLuint> sharp_, mipped_, translucent_;
   GLuint showProgram_ = 0;
   GLint pictureSizeAt_ = -1, sharpnessAt_ = -1;
   GLuint vertexBuffer_ = 0, cornerBuffer_ = 0;
-  // Indices of the quads in order and last first, and each quad's place
-  // (its four corners' `order`), shared by every batch.
-  GLuint indexBuffer_ = 0, reverseIndexBuffer_ = 0, orderBuffer_ = 0;
+  // Indices of the quads in order and each quad's place (its four corners'
+  // `order`), shared by every batch; and the passes' lists, streamed.
+  GLuint indexBuffer_ = 0, listBuffer_ = 0, orderBuffer_ = 0;
   int indexQuads_ = 0;  // quads the index buffers cover
   GLuint framebuffer_ = 0, pictureTexture_ = 0, depthTexture_ = 0;
 };

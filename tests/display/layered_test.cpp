@@ -112,19 +112,22 @@ TEST(LayeredDrawing, GrownMeadowFramesAreThePlainFrames) {
 
 TEST_F(TDisplayTest, ManyTranslucentMirroredShrunkSpritesAreThePlainFrame) {
   // Cells with a transparent margin, opaque, half and faint texels, and a
-  // hole; in all three sampling kinds.
+  // hole; in all three sampling kinds. The unfiltered one's texels are only
+  // opaque or clear, as the game's are.
   const auto colour = [](int x, int y) { return TRgb{x * 13 % 256, y * 29 % 256, (x * y) % 256}; };
-  const auto alpha = [](int x, int y) {
+  const auto alpha = [](int x, int y, bool partial) {
     const int cx = x % 24, cy = y % 20;
     if (cx < 4 || cx >= 21 || cy < 3 || cy >= 18) return 0;
     if (cx >= 10 && cx < 13 && cy >= 8 && cy < 11) return 0;
+    if (!partial) return 255;
     return (cx + cy) % 5 == 0 ? 128 : (cx + cy) % 7 == 0 ? 9 : 255;
   };
   std::vector<TImage*> sheets;
   for (int flags : {PICTURE_MIPMAPPED, PICTURE_FILTERED, 0}) {
     p.setDefaultPictureFlags(flags);
-    sheets.push_back(p.addSheet("sheet" + std::to_string(flags), makePixels(96, 20, colour, alpha),
-                                24, 20, 0, 4));
+    const auto cellAlpha = [&](int x, int y) { return alpha(x, y, flags != 0); };
+    sheets.push_back(p.addSheet("sheet" + std::to_string(flags),
+                                makePixels(96, 20, colour, cellAlpha), 24, 20, 0, 4));
     TPlatform::setHandle(sheets.back(), 12, 20);
   }
   const auto frame = [&] {
