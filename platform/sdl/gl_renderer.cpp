@@ -50,31 +50,24 @@ void main() {
 }
 )";
 
+// A pass that keeps only the fragments for which `keep` holds.
+#define PASS_FRAGMENT(keep)           \
+  "#version 120\n"                    \
+  "uniform sampler2D atlas;\n"        \
+  "varying vec2 uv;\n"                \
+  "varying vec4 tint;\n"              \
+  "void main() {\n"                   \
+  "  vec4 c = texture2D(atlas, uv) * tint;\n" \
+  "  if (!(" keep ")) discard;\n"     \
+  "  gl_FragColor = c;\n"             \
+  "}\n"
+
 // The first pass: only what comes out fully opaque, which blending would
 // put down as it is.
-const char* const OPAQUE_FRAGMENT = R"(#version 120
-uniform sampler2D atlas;
-varying vec2 uv;
-varying vec4 tint;
-void main() {
-  vec4 c = texture2D(atlas, uv) * tint;
-  if (c.a < 1.0) discard;
-  gl_FragColor = c;
-}
-)";
-
+const char* const OPAQUE_FRAGMENT = PASS_FRAGMENT("c.a >= 1.0");
 // The second pass: the rest, except what adds nothing (alpha 0 is colour 0
 // when premultiplied).
-const char* const TRANSLUCENT_FRAGMENT = R"(#version 120
-uniform sampler2D atlas;
-varying vec2 uv;
-varying vec4 tint;
-void main() {
-  vec4 c = texture2D(atlas, uv) * tint;
-  if (c.a >= 1.0 || c.a <= 0.0) discard;
-  gl_FragColor = c;
-}
-)";
+const char* const TRANSLUCENT_FRAGMENT = PASS_FRAGMENT("c.a < 1.0 && c.a > 0.0");
 
 const char* const SHOW_VERTEX = R"(#version 120
 attribute vec2 corner;
