@@ -94,7 +94,7 @@ TCellRect TAtlas::add(const TPixels& picture, int left, int top, int w, int h,
                          std::to_string(maxWidth_) + " x " + std::to_string(maxHeight_));
   }
   TCellRect rect;
-  int seenLeft = w, seenTop = h, seenRight = 0, seenBottom = 0;
+  bool seen = false;
   for (int row = 0; row < h; ++row) {
     const uint8_t* from = &picture.rgba[(static_cast<size_t>(top + row) * picture.width + left) * 4];
     uint8_t* to = &pixels_[(static_cast<size_t>(y + row) * width_ + x) * 4];
@@ -103,15 +103,10 @@ TCellRect TAtlas::add(const TPixels& picture, int left, int top, int w, int h,
       for (int c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>((from[c] * alpha + 127) / 255);
       to[3] = static_cast<uint8_t>(alpha);
       partialAlpha_ = partialAlpha_ || (alpha > 0 && alpha < 255);
-      if (alpha == 0) continue;
-      seenLeft = std::min(seenLeft, col), seenRight = std::max(seenRight, col + 1);
-      seenTop = std::min(seenTop, row), seenBottom = std::max(seenBottom, row + 1);
+      seen = seen || alpha > 0;
     }
   }
-  if (seenRight > 0) {
-    rect.left = static_cast<uint16_t>(seenLeft), rect.right = static_cast<uint16_t>(seenRight);
-    rect.top = static_cast<uint16_t>(seenTop), rect.bottom = static_cast<uint16_t>(seenBottom);
-  }
+  rect.clear = !seen;
   ++version_;
   rect.u0 = static_cast<uint16_t>(x);
   rect.v0 = static_cast<uint16_t>(y);

@@ -14,9 +14,7 @@
 struct TCellRect {
   uint16_t u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   float w = 0, h = 0;  // the cell's size in pixels
-  // The texels that are not fully transparent, from the cell's top-left
-  // corner: [left, right) x [top, bottom); empty (left == right) when none are.
-  uint16_t left = 0, top = 0, right = 0, bottom = 0;
+  bool clear = false;  // every texel fully transparent: blended, it draws nothing
 };
 
 class TAtlas {

@@ -281,7 +281,7 @@ void TSdlPlatform::drawCell(const TImage* image, float x, float y, int cell) {
       std::max(top, bottom) <= 0 || std::min(top, bottom) >= static_cast<float>(pictureH_)) {
     return;
   }
-  if (rect.left == rect.right && alphaBlend_) return;  // fully transparent: blends to nothing
+  if (rect.clear && alphaBlend_) return;
   renderer_.quad(sheet.kind, left, top, right, bottom, rect, packedColour_);
 }
 
