@@ -8,6 +8,9 @@
 #   start-up     bench/program  the real program to its first title frame (own Xvfb)
 #   pacing       bench/program  the real program's first title frames, 600 frames in the
 #                               meadow and the frames after stalls (own Xvfb)
+#   meadow       bench/meadow   the grown meadow and the long meadow after 1 and 3 hours on
+#                               the real renderer, at 1024x768 and 1920x1080, all cores
+#                               and two (own Xvfbs; about seven minutes)
 #   memory       bytes per world object, peaks at the title, in the meadow and
 #                after one simulated hour (tools/soak)
 #
@@ -40,6 +43,8 @@ step "start-up"
 "$build/bench/program/petalhum_bench_startup" 10 >"$results/startup.txt"
 step "pacing"
 "$build/bench/program/petalhum_bench_pacing" 600 >"$results/pacing.txt"
+step "meadow"
+"$build/bench/meadow/petalhum_bench_meadow" >"$results/meadow.txt"
 step "one simulated hour"
 "$build/tools/soak/petalhum_soak" 216000 >"$results/soak.txt" 2>/dev/null
 step "done"
@@ -119,6 +124,44 @@ row "Pacing under Xvfb: shortest interval after stalls" "over 15 ms" "$stall ms"
   "$(met "$stall > 15")"
 row "Pacing under Xvfb: shortest first title interval" "over 15 ms" "$title ms" \
   "$(met "$title > 15")"
+# The meadow benchmark's row for scene $1 at $2 (WxH) on $3 cores (all or a count),
+# against the target $4 (fps, or fps/p99 ms/times the floor's CPU).
+meadow() {
+  local key="meadow_$1_$2_$3" floor fps p99 cpu name target ok
+  floor=$(figure meadow.txt "meadow_floor_$2_$3_cpu_ms")
+  fps=$(figure meadow.txt "${key}_fps") p99=$(figure meadow.txt "${key}_p99_ms")
+  cpu=$(figure meadow.txt "${key}_cpu_ms")
+  case $1 in
+    grown) name="Grown meadow" ;;
+    *) name="Meadow after $1" ;;
+  esac
+  [ "$3" = all ] && name="$name, $2, all cores" || name="$name, $2, $3 cores"
+  case $4 in
+    */*/*) IFS=/ read -r f p c <<<"$4"
+           target="$f fps, p99 < $p ms, CPU <= ${c}x floor"
+           ok=$(met "$fps >= $f && $p99 < $p && $cpu <= $c * $floor") ;;
+    -) target="-" ok="" ;;
+    *) target="at least $4 fps"; ok=$(met "$fps >= $4") ;;
+  esac
+  row "$name" "$target" "$fps fps, p99 $p99 ms, CPU $cpu ms/frame (floor $floor)" "$ok"
+}
+for size in 1024x768 1920x1080; do
+  for cores in 2 all; do
+    target=-
+    [ $size = 1024x768 ] && [ $cores = 2 ] && target=59/20/3
+    [ $size = 1920x1080 ] && [ $cores = 2 ] && target=59
+    meadow grown $size $cores $target
+  done
+done
+for hours in 1h 3h; do
+  for size in 1024x768 1920x1080; do
+    for cores in 2 all; do
+      target=-
+      [ $size = 1024x768 ] && [ $cores = 2 ] && target=59
+      meadow $hours $size $cores $target
+    done
+  done
+done
 row "Memory per world object (1,000,000 objects)" "under 160 bytes" \
   "$(printf '%.1f' "$bytes_object") bytes" "$(met "$bytes_object < 160")"
 row "  $sizes" "" "" ""

@@ -3,10 +3,6 @@
 
 #include <algorithm>
 
-namespace {
-constexpr int FRAME_MS[3] = {16, 17, 17};  // 60 frames in 1000 ms
-}
-
 TScriptedPlatform::TScriptedPlatform() = default;
 
 void TScriptedPlatform::holdKey(int key, bool held) {

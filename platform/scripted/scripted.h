@@ -44,6 +44,9 @@ class TScriptedPlatform : public TPlatform {
  public:
   TScriptedPlatform();
 
+  // The paced clock's steps, frame after frame: 60 frames in 1000 ms.
+  static constexpr int FRAME_MS[3] = {16, 17, 17};
+
   // --- What the test controls ----------------------------------------------
   bool record = true;             // keep a record of calls in `calls`
   uint32_t clock = 1000000;       // the millisecond clock

@@ -20,6 +20,9 @@ TAtlas::TAtlas(int maxWidth, int maxHeight)
   white.width = white.height = ALIGN;
   white.rgba.assign(static_cast<size_t>(ALIGN) * ALIGN * 4, 255);
   white_ = add(white, 0, 0, ALIGN, ALIGN, "the white block");
+  whiteTexel_ = white_;
+  whiteTexel_.u0 = whiteTexel_.u1 = static_cast<uint16_t>(white_.u0 + ALIGN / 2);
+  whiteTexel_.v0 = whiteTexel_.v1 = static_cast<uint16_t>(white_.v0 + ALIGN / 2);
 }
 
 void TAtlas::setMaxSize(int maxWidth, int maxHeight) {
@@ -90,6 +93,8 @@ TCellRect TAtlas::add(const TPixels& picture, int left, int top, int w, int h,
     throw TPlatformError("cannot fit " + name + " into a texture of " +
                          std::to_string(maxWidth_) + " x " + std::to_string(maxHeight_));
   }
+  TCellRect rect;
+  bool seen = false;
   for (int row = 0; row < h; ++row) {
     const uint8_t* from = &picture.rgba[(static_cast<size_t>(top + row) * picture.width + left) * 4];
     uint8_t* to = &pixels_[(static_cast<size_t>(y + row) * width_ + x) * 4];
@@ -97,10 +102,12 @@ TCellRect TAtlas::add(const TPixels& picture, int left, int top, int w, int h,
       const unsigned alpha = from[3];
       for (int c = 0; c < 3; ++c) to[c] = static_cast<uint8_t>((from[c] * alpha + 127) / 255);
       to[3] = static_cast<uint8_t>(alpha);
+      partialAlpha_ = partialAlpha_ || (alpha > 0 && alpha < 255);
+      seen = seen || alpha > 0;
     }
   }
+  rect.clear = !seen;
   ++version_;
-  TCellRect rect;
   rect.u0 = static_cast<uint16_t>(x);
   rect.v0 = static_cast<uint16_t>(y);
   rect.u1 = static_cast<uint16_t>(x + w);

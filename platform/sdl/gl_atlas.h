@@ -14,6 +14,7 @@
 struct TCellRect {
   uint16_t u0 = 0, v0 = 0, u1 = 0, v1 = 0;
   float w = 0, h = 0;  // the cell's size in pixels
+  bool clear = false;  // every texel fully transparent: blended, it draws nothing
 };
 
 class TAtlas {
@@ -38,8 +39,12 @@ class TAtlas {
   // stores it premultiplied by its alpha. Throws TPlatformError naming `name`
   // when the cell does not fit.
   TCellRect add(const TPixels& picture, int left, int top, int w, int h, const std::string& name);
-  // A block of opaque white that filled rectangles sample from.
+  // A block of opaque white.
   const TCellRect& white() const { return white_; }
+  // One texel in the middle of the white block, every corner on it: what a
+  // filled rectangle samples. Whatever its size, the sampling finds white
+  // there, never the block's edge, a smaller level or a neighbour.
+  const TCellRect& whiteTexel() const { return whiteTexel_; }
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -47,6 +52,8 @@ class TAtlas {
   void setMaxSize(int maxWidth, int maxHeight);
   // Level 0, premultiplied RGBA, rows from the top.
   const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // Whether some texel is neither fully opaque nor fully transparent.
+  bool hasPartialAlpha() const { return partialAlpha_; }
   // Counts the changes, so that the texture knows when to upload again.
   uint32_t version() const { return version_; }
 
@@ -70,5 +77,6 @@ class TAtlas {
   std::vector<TShelf> shelves_;
   std::vector<uint8_t> pixels_;
   uint32_t version_ = 0;
-  TCellRect white_;
+  bool partialAlpha_ = false;
+  TCellRect white_, whiteTexel_;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -11,24 +12,32 @@
 
 namespace {
 
-constexpr GLuint AT_POSITION = 0, AT_TEXEL = 1, AT_COLOUR = 2, AT_CORNER = 0;
+constexpr GLuint AT_POSITION = 0, AT_TEXEL = 1, AT_COLOUR = 2, AT_ORDER = 3, AT_CORNER = 0;
 constexpr int MIN_INDEX_QUADS = 4096;
+// Quads a picture can give depths to between clears: each is 2^-22 of the
+// depth range nearer than the one before it, a step that stays distinct in a
+// 24-bit depth buffer. Past this the rest of the picture is drawn the plain way.
+constexpr int MAX_DEPTH_QUADS = 1 << 22;
 
 // Texture and colour are premultiplied here, so blending is (1, 1 - src alpha):
 // the same as src * a + dst * (1 - a) on straight colours, and right for
-// filtered and shrunk texels too.
+// filtered and shrunk texels too. A quad's depth comes from its place in the
+// picture: later quads are nearer.
 const char* const SPRITE_VERTEX = R"(#version 120
 attribute vec2 position;
 attribute vec2 texel;
 attribute vec4 colour;
+attribute float order;
 uniform vec2 invAtlas;
 uniform vec2 toClip;
+uniform float firstQuad;
 varying vec2 uv;
 varying vec4 tint;
 void main() {
   uv = texel * invAtlas;
   tint = vec4(colour.rgb * colour.a, colour.a);
-  gl_Position = vec4(position.x * toClip.x - 1.0, 1.0 - position.y * toClip.y, 0.0, 1.0);
+  float depth = 1.0 - (firstQuad + order + 1.0) * (1.0 / 2097152.0);
+  gl_Position = vec4(position.x * toClip.x - 1.0, 1.0 - position.y * toClip.y, depth, 1.0);
 }
 )";
 
@@ -40,6 +49,25 @@ void main() {
   gl_FragColor = texture2D(atlas, uv) * tint;
 }
 )";
+
+// A pass that keeps only the fragments for which `keep` holds.
+#define PASS_FRAGMENT(keep)           \
+  "#version 120\n"                    \
+  "uniform sampler2D atlas;\n"        \
+  "varying vec2 uv;\n"                \
+  "varying vec4 tint;\n"              \
+  "void main() {\n"                   \
+  "  vec4 c = texture2D(atlas, uv) * tint;\n" \
+  "  if (!(" keep ")) discard;\n"     \
+  "  gl_FragColor = c;\n"             \
+  "}\n"
+
+// The first pass: only what comes out fully opaque, which blending would
+// put down as it is.
+const char* const OPAQUE_FRAGMENT = PASS_FRAGMENT("c.a >= 1.0");
+// The second pass: the rest, except what adds nothing (alpha 0 is colour 0
+// when premultiplied).
+const char* const TRANSLUCENT_FRAGMENT = PASS_FRAGMENT("c.a < 1.0 && c.a > 0.0");
 
 const char* const SHOW_VERTEX = R"(#version 120
 attribute vec2 corner;
@@ -146,13 +174,9 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   }
   pictureW_ = pictureW;
   pictureH_ = pictureH;
-  spriteProgram_ = link(SPRITE_VERTEX, SPRITE_FRAGMENT,
-                        {{AT_POSITION, "position"}, {AT_TEXEL, "texel"}, {AT_COLOUR, "colour"}});
-  invAtlasAt_ = gl.GetUniformLocation(spriteProgram_, "invAtlas");
-  toClipAt_ = gl.GetUniformLocation(spriteProgram_, "toClip");
-  gl.UseProgram(spriteProgram_);
-  gl.Uniform1i(gl.GetUniformLocation(spriteProgram_, "atlas"), 0);
-  gl.Uniform2f(toClipAt_, 2.0f / static_cast<float>(pictureW), 2.0f / static_cast<float>(pictureH));
+  plainProgram_ = makeSpriteProgram(SPRITE_FRAGMENT);
+  opaqueProgram_ = makeSpriteProgram(OPAQUE_FRAGMENT);
+  translucentProgram_ = makeSpriteProgram(TRANSLUCENT_FRAGMENT);
   showProgram_ = link(SHOW_VERTEX, SHOW_FRAGMENT, {{AT_CORNER, "corner"}});
   pictureSizeAt_ = gl.GetUniformLocation(showProgram_, "pictureSize");
   sharpnessAt_ = gl.GetUniformLocation(showProgram_, "sharpness");
@@ -160,7 +184,9 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   gl.Uniform1i(gl.GetUniformLocation(showProgram_, "picture"), 0);
   gl.Uniform2f(pictureSizeAt_, static_cast<float>(pictureW), static_cast<float>(pictureH));
 
-  gl.GenBuffers(1, &indexBuffer_);  // filled as the frames grow
+  GLuint quadBuffers[3];
+  gl.GenBuffers(3, quadBuffers);  // filled as the frames grow
+  indexBuffer_ = quadBuffers[0], listBuffer_ = quadBuffers[1], orderBuffer_ = quadBuffers[2];
   indexQuads_ = 0;
   gl.GenBuffers(1, &vertexBuffer_);
   const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};
@@ -179,13 +205,17 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   if (gl.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     throw TPlatformError("OpenGL cannot draw into an offscreen picture");
   }
+  attachDepth();
+  frameQuads_ = 0;
   glViewport(0, 0, pictureW, pictureH);
   glDisable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glClearDepth(1.0);
   glDisable(GL_CULL_FACE);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | (depthReady_ ? GL_DEPTH_BUFFER_BIT : 0));
   for (auto& slot : atlases_) {
     if (slot) fitToDriver(slot->atlas);
   }
@@ -203,18 +233,24 @@ void TGlRenderer::close() {
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   gl.DeleteFramebuffers(1, &framebuffer_);
   glDeleteTextures(1, &pictureTexture_);
-  GLuint buffers[3] = {vertexBuffer_, indexBuffer_, cornerBuffer_};
-  gl.DeleteBuffers(3, buffers);
+  if (depthTexture_) glDeleteTextures(1, &depthTexture_);
+  depthTexture_ = 0;
+  depthReady_ = false;
+  GLuint buffers[5] = {vertexBuffer_, indexBuffer_, listBuffer_, orderBuffer_, cornerBuffer_};
+  gl.DeleteBuffers(5, buffers);
   gl.UseProgram(0);
-  gl.DeleteProgram(spriteProgram_);
+  for (const TSpriteProgram* program : {&plainProgram_, &opaqueProgram_, &translucentProgram_}) {
+    gl.DeleteProgram(program->id);
+  }
   gl.DeleteProgram(showProgram_);
 }
 
 void TGlRenderer::clear(uint8_t r, uint8_t g, uint8_t b) {
   queued_ = 0;  // everything queued would be covered
   if (!open_) return;
+  frameQuads_ = 0;
   glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  glClear(GL_COLOR_BUFFER_BIT | (depthReady_ ? GL_DEPTH_BUFFER_BIT : 0));
 }
 
 void TGlRenderer::setAlphaBlend(bool on) {
@@ -273,13 +309,19 @@ void TGlRenderer::fitIndices(int quads) {
   const int count = std::min(BATCH_QUADS, static_cast<int>(std::bit_ceil(wanted)));
   // Each quad is two triangles over its four corners.
   std::vector<GLuint> indices(static_cast<size_t>(count) * 6);
+  std::vector<float> order(static_cast<size_t>(count) * 4);
   for (GLuint q = 0; q < static_cast<GLuint>(count); ++q) {
     const GLuint first = q * 4, corners[6] = {0, 1, 2, 0, 2, 3};
     for (int i = 0; i < 6; ++i) indices[q * 6 + i] = first + corners[i];
+    for (int i = 0; i < 4; ++i) order[q * 4 + i] = static_cast<float>(q);
   }
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
-                indices.data(), GL_STATIC_DRAW);
+  const auto fill = [](GLenum target, GLuint buffer, const auto& values) {
+    gl.BindBuffer(target, buffer);
+    gl.BufferData(target, static_cast<GLsizeiptr>(values.size() * sizeof values[0]),
+                  values.data(), GL_STATIC_DRAW);
+  };
+  fill(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_, indices);
+  fill(GL_ARRAY_BUFFER, orderBuffer_, order);
   indexQuads_ = count;
 }
 
@@ -290,38 +332,149 @@ void TGlRenderer::flush() {
   TAtlasTexture& texture = *atlases_[static_cast<size_t>(kind_)];
   if (texture.uploaded != texture.atlas.version()) upload(texture, kind_);
   glBindTexture(GL_TEXTURE_2D, texture.texture);
-  gl.UseProgram(spriteProgram_);
-  gl.Uniform2f(invAtlasAt_, 1.0f / static_cast<float>(texture.atlas.width()),
-               1.0f / static_cast<float>(texture.atlas.height()));
-  if (alphaBlend_) {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  } else {
-    glDisable(GL_BLEND);
-  }
   fitIndices(std::min(quads, BATCH_QUADS));
   gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
-  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
   // A fresh store each time: the driver need not wait for the last draw.
   gl.BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(quads) * 4 * sizeof(TVertex),
                 vertices_.get(), GL_STREAM_DRAW);
   gl.EnableVertexAttribArray(AT_POSITION);
   gl.EnableVertexAttribArray(AT_TEXEL);
   gl.EnableVertexAttribArray(AT_COLOUR);
-  // Past one index buffer's worth, the attributes start further on: the same
-  // indices serve every stretch of quads.
-  for (int first = 0; first < quads; first += BATCH_QUADS) {
-    const size_t base = static_cast<size_t>(first) * 4 * sizeof(TVertex);
-    const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
-    gl.VertexAttribPointer(AT_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex),
-                           at(offsetof(TVertex, x)));
-    gl.VertexAttribPointer(AT_TEXEL, 2, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(TVertex),
-                           at(offsetof(TVertex, u)));
-    gl.VertexAttribPointer(AT_COLOUR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TVertex),
-                           at(offsetof(TVertex, colour)));
-    glDrawElements(GL_TRIANGLES, std::min(quads - first, BATCH_QUADS) * 6, GL_UNSIGNED_INT,
-                   nullptr);
-    ++drawCalls_;
+  gl.EnableVertexAttribArray(AT_ORDER);
+  // Blending stays on for the opaque texels too: at alpha 1 it changes no
+  // value, but the driver rounds blended and unblended colours apart.
+  if (alphaBlend_) {
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    glDisable(GL_BLEND);
+  }
+  if (!plain_ && alphaBlend_ && depthReady_ && quads <= BATCH_QUADS &&
+      frameQuads_ + quads <= MAX_DEPTH_QUADS) {
+    drawLayered(texture.atlas, quads);
+  } else {
+    // Past one index buffer's worth, the attributes start further on: the
+    // same indices serve every stretch of quads.
+    useProgram(plainProgram_, texture.atlas);
+    gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+    for (int first = 0; first < quads; first += BATCH_QUADS) {
+      pointAttributes(first);
+      glDrawElements(GL_TRIANGLES, std::min(quads - first, BATCH_QUADS) * 6, GL_UNSIGNED_INT,
+                     nullptr);
+    }
+  }
+  drawCalls_ += (quads + BATCH_QUADS - 1) / BATCH_QUADS;
+}
+
+void TGlRenderer::drawLayered(const TAtlas& atlas, int quads) {
+  // Sharp: enlarged at least 1.5 times on an unfiltered atlas, so each pixel
+  // is one texel of the full-size level, however the texture is sampled:
+  // those are drawn with the cheapest sampling there is. Only quads at full
+  // tint can have opaque texels; and a sharp one at full tint on an atlas of
+  // only opaque and clear texels has no others, so it skips the second pass.
+  const bool sharpKind = (kind_ & PICTURE_FILTERED) == 0;
+  const bool onlyOpaqueOrClear = !atlas.hasPartialAlpha();
+  const auto sharp = [sharpKind](const TVertex* v) {
+    return sharpKind && std::fabs(v[2].x - v[0].x) >= 1.5f * std::abs(v[2].u - v[0].u) &&
+           std::fabs(v[2].y - v[0].y) >= 1.5f * std::abs(v[2].v - v[0].v);
+  };
+  const auto fullTint = [](const TVertex* v) {
+    uint8_t colour[4];
+    std::memcpy(colour, &v[0].colour, sizeof colour);
+    return colour[3] == 255;
+  };
+  const auto add = [](std::vector<GLuint>& list, int quad) {
+    const auto first = static_cast<GLuint>(quad) * 4;
+    list.insert(list.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+  };
+  sharp_.clear();
+  mipped_.clear();
+  translucent_.clear();
+  for (int q = quads - 1; q >= 0; --q) {
+    const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
+    if (fullTint(v)) add(sharp(v) ? sharp_ : mipped_, q);
+  }
+  for (int q = 0; q < quads; ++q) {
+    const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
+    if (!(onlyOpaqueOrClear && fullTint(v) && sharp(v))) add(translucent_, q);
+  }
+  glEnable(GL_DEPTH_TEST);
+  glDepthMask(GL_TRUE);
+  useProgram(opaqueProgram_, atlas);
+  pointAttributes(0);
+  if (!sharp_.empty()) {
+    const bool mipmapped = (kind_ & PICTURE_MIPMAPPED) != 0;
+    if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    drawList(sharp_);
+    if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  }
+  drawList(mipped_);
+  glDepthMask(GL_FALSE);
+  useProgram(translucentProgram_, atlas);
+  pointAttributes(0);
+  drawList(translucent_);
+  glDepthMask(GL_TRUE);  // so that clearing clears the depths too
+  glDisable(GL_DEPTH_TEST);
+  frameQuads_ += quads;
+}
+
+void TGlRenderer::useProgram(const TSpriteProgram& program, const TAtlas& atlas) {
+  gl.UseProgram(program.id);
+  gl.Uniform2f(program.invAtlasAt, 1.0f / static_cast<float>(atlas.width()),
+               1.0f / static_cast<float>(atlas.height()));
+  program_ = &program;
+}
+
+void TGlRenderer::pointAttributes(int firstQuad) {
+  const size_t base = static_cast<size_t>(firstQuad) * 4 * sizeof(TVertex);
+  const auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+  gl.Uniform1f(program_->firstQuadAt, static_cast<float>(frameQuads_ + firstQuad));
+  gl.BindBuffer(GL_ARRAY_BUFFER, orderBuffer_);
+  gl.VertexAttribPointer(AT_ORDER, 1, GL_FLOAT, GL_FALSE, 0, nullptr);
+  gl.BindBuffer(GL_ARRAY_BUFFER, vertexBuffer_);
+  gl.VertexAttribPointer(AT_POSITION, 2, GL_FLOAT, GL_FALSE, sizeof(TVertex),
+                         at(offsetof(TVertex, x)));
+  gl.VertexAttribPointer(AT_TEXEL, 2, GL_UNSIGNED_SHORT, GL_FALSE, sizeof(TVertex),
+                         at(offsetof(TVertex, u)));
+  gl.VertexAttribPointer(AT_COLOUR, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(TVertex),
+                         at(offsetof(TVertex, colour)));
+}
+
+void TGlRenderer::drawList(const std::vector<GLuint>& indices) {
+  if (indices.empty()) return;
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, listBuffer_);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
+                indices.data(), GL_STREAM_DRAW);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+TGlRenderer::TSpriteProgram TGlRenderer::makeSpriteProgram(const char* fragment) const {
+  TSpriteProgram program;
+  program.id = link(SPRITE_VERTEX, fragment,
+                    {{AT_POSITION, "position"}, {AT_TEXEL, "texel"}, {AT_COLOUR, "colour"},
+                     {AT_ORDER, "order"}});
+  program.invAtlasAt = gl.GetUniformLocation(program.id, "invAtlas");
+  program.toClipAt = gl.GetUniformLocation(program.id, "toClip");
+  program.firstQuadAt = gl.GetUniformLocation(program.id, "firstQuad");
+  gl.UseProgram(program.id);
+  gl.Uniform1i(gl.GetUniformLocation(program.id, "atlas"), 0);
+  gl.Uniform2f(program.toClipAt, 2.0f / static_cast<float>(pictureW_),
+               2.0f / static_cast<float>(pictureH_));
+  return program;
+}
+
+void TGlRenderer::attachDepth() {
+  glGenTextures(1, &depthTexture_);
+  glBindTexture(GL_TEXTURE_2D, depthTexture_);
+  setSampling(GL_NEAREST, GL_NEAREST);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, pictureW_, pictureH_, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, depthTexture_, 0);
+  depthReady_ = gl.CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (!depthReady_) {  // drawn the plain way, then
+    gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, 0, 0);
+    glDeleteTextures(1, &depthTexture_);
+    depthTexture_ = 0;
   }
 }
 
@@ -336,6 +489,16 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
+  if (w == pictureW_ && h == pictureH_ && gl.BlitFramebuffer) {
+    // One picture pixel to one window pixel: a plain copy, which is what
+    // the sharp scaling gives at that size.
+    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+    gl.BlitFramebuffer(0, 0, w, h, x, drawableH - y - h, x + w, drawableH - y, GL_COLOR_BUFFER_BIT,
+                       GL_NEAREST);
+    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+    glViewport(0, 0, pictureW_, pictureH_);
+    return;
+  }
   glViewport(x, drawableH - y - h, w, h);
   glDisable(GL_BLEND);
   gl.UseProgram(showProgram_);
@@ -343,6 +506,7 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   glBindTexture(GL_TEXTURE_2D, pictureTexture_);
   gl.DisableVertexAttribArray(AT_TEXEL);
   gl.DisableVertexAttribArray(AT_COLOUR);
+  gl.DisableVertexAttribArray(AT_ORDER);
   gl.EnableVertexAttribArray(AT_CORNER);
   gl.BindBuffer(GL_ARRAY_BUFFER, cornerBuffer_);
   gl.VertexAttribPointer(AT_CORNER, 2, GL_FLOAT, GL_FALSE, 0, nullptr);

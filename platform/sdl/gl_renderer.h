@@ -2,6 +2,17 @@
 // into one streamed vertex buffer and drawn into an offscreen picture of the
 // display's size, which show() puts on the window scaled to fit, with bars.
 //
+// The picture is every quad blended over the ones before it, in order. With
+// alpha blending it is drawn in two passes that give the same pixels: first
+// the texels that come out opaque, nearest quad first, each quad a step
+// nearer than the one before it in a depth buffer, so a pixel hidden by an
+// opaque texel of a later quad is never shaded; then the partly transparent
+// texels in order, blended over whatever opaque texel lies under them. Where
+// a texel replaces what lies under it, the order does not matter. Quads
+// enlarged enough to show whole texels are sampled the cheapest way, and skip
+// the second pass when they can have no partly transparent texel. The plain
+// way stays reachable (setPlainDrawing) so tests can compare the two.
+//
 // Owned by TSdlPlatform; every call comes from the game's thread while the
 // platform's OpenGL context is current.
 #pragma once
@@ -10,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "gl_atlas.h"
 #include "gl_functions.h"
@@ -58,10 +70,11 @@ class TGlRenderer : public TRenderer {
     v[3] = {x0, y1, cell.u0, cell.v1, colour};
     ++queued_;
   }
-  // A filled rectangle: a quad over the white block of the current atlas.
+  // A filled rectangle: a quad on one white texel of the current atlas, so
+  // its colour is exact at every size and position.
   void fill(float x0, float y0, float x1, float y1, uint32_t colour) override {
     const int kind = kind_ < 0 ? 0 : kind_;
-    quad(kind, x0, y0, x1, y1, atlas(kind).white(), colour);
+    quad(kind, x0, y0, x1, y1, atlas(kind).whiteTexel(), colour);
   }
 
   void flush() override;  // draws what is queued
@@ -73,12 +86,30 @@ class TGlRenderer : public TRenderer {
 
   int drawCallsLastFrame() const override { return lastFrameDrawCalls_; }  // sprite batches
 
+  // true: every quad drawn in order with blending alone, the depth buffer
+  // unused; the same picture, for tests to compare with. Takes effect from
+  // the next batch on.
+  void setPlainDrawing(bool plain) {
+    flush();
+    plain_ = plain;
+  }
+
  private:
   struct TAtlasTexture;
+  struct TSpriteProgram {
+    GLuint id = 0;
+    GLint invAtlasAt = -1, toClipAt = -1, firstQuadAt = -1;
+  };
   void changeBatch(int kind);  // another atlas, or more room
   void upload(TAtlasTexture& texture, int kind);
-  void fitIndices(int quads);  // the index buffer covers at least this many quads
+  void fitIndices(int quads);  // the index buffers cover at least this many quads
   void fitToDriver(TAtlas& atlas) const;  // the driver's largest texture as its limit
+  TSpriteProgram makeSpriteProgram(const char* fragment) const;
+  void attachDepth();  // the depth buffer, where the driver can draw with one
+  void drawLayered(const TAtlas& atlas, int quads);  // the two passes over the queued quads
+  void useProgram(const TSpriteProgram& program, const TAtlas& atlas);
+  void pointAttributes(int firstQuad);  // the queued quads from this one on
+  void drawList(const std::vector<GLuint>& indices);  // a list of the queued quads' corners
 
   bool open_ = false;
   int pictureW_ = 0, pictureH_ = 0;
@@ -88,11 +119,22 @@ class TGlRenderer : public TRenderer {
   int queued_ = 0;
   int kind_ = -1;  // atlas of the quads queued, -1 before the first
   bool alphaBlend_ = false;
+  bool plain_ = false;
+  bool depthReady_ = false;  // the picture has a depth buffer
+  int frameQuads_ = 0;       // quads given a depth since the picture was cleared
   int drawCalls_ = 0, lastFrameDrawCalls_ = 0;
   int maxTextureSize_ = 0;
-  GLuint spriteProgram_ = 0, showProgram_ = 0;
-  GLint invAtlasAt_ = -1, toClipAt_ = -1, pictureSizeAt_ = -1, sharpnessAt_ = -1;
-  GLuint vertexBuffer_ = 0, indexBuffer_ = 0, cornerBuffer_ = 0;
-  int indexQuads_ = 0;  // quads the index buffer covers
-  GLuint framebuffer_ = 0, pictureTexture_ = 0;
+  TSpriteProgram plainProgram_, opaqueProgram_, translucentProgram_;
+  const TSpriteProgram* program_ = nullptr;  // in use
+  // The two passes' quads as lists of corners: opaque texels of sharp and of
+  // other quads, nearest first; the rest in order. Kept to allocate once.
+  std::vector<GLuint> sharp_, mipped_, translucent_;
+  GLuint showProgram_ = 0;
+  GLint pictureSizeAt_ = -1, sharpnessAt_ = -1;
+  GLuint vertexBuffer_ = 0, cornerBuffer_ = 0;
+  // Indices of the quads in order and each quad's place (its four corners'
+  // `order`), shared by every batch; and the passes' lists, streamed.
+  GLuint indexBuffer_ = 0, listBuffer_ = 0, orderBuffer_ = 0;
+  int indexQuads_ = 0;  // quads the index buffers cover
+  GLuint framebuffer_ = 0, pictureTexture_ = 0, depthTexture_ = 0;
 };

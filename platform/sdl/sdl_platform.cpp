@@ -2,6 +2,7 @@
 // input, clock, sound calls.
 #include "sdl_platform.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -376,8 +377,18 @@ void TSdlPlatform::drawCell(const TImage* image, float x, float y, int cell) {
   const TCellRect& rect = sheet.cells[static_cast<size_t>(cell)];
   const float left = originX_ + x - image->handleX * scaleX_;
   const float top = originY_ + y - image->handleY * scaleY_;
-  renderer_->quad(sheet.kind, left, top, left + rect.w * scaleX_, top + rect.h * scaleY_, rect,
-                 packedColour_);
+  const float right = left + rect.w * scaleX_, bottom = top + rect.h * scaleY_;
+  // A sprite wholly outside the picture colours no pixel: it need not reach the driver.
+  if (std::max(left, right) <= 0 || std::min(left, right) >= static_cast<float>(pictureW_) ||
+      std::max(top, bottom) <= 0 || std::min(top, bottom) >= static_cast<float>(pictureH_)) {
+    return;
+  }
+  if (rect.clear && alphaBlend_) return;
+  renderer_->quad(sheet.kind, left, top, right, bottom, rect, packedColour_);
+}
+
+void TSdlPlatform::setPlainDrawing(bool plain) {
+  if (auto* gl = dynamic_cast<TGlRenderer*>(renderer_.get())) gl->setPlainDrawing(plain);
 }
 
 TImage* TSdlPlatform::addSheet(const std::string& name, const TPixels& pixels, int cellW,

@@ -45,6 +45,10 @@ class TSdlPlatform : public TPlatform {
   TPixels readPicture() { return renderer_->readPicture(); }
   int drawCallsLastFrame() const { return renderer_->drawCallsLastFrame(); }
   bool drawsWithOpenGl() const { return context_ != nullptr; }  // false: SDL's renderer
+  // Every sprite drawn in order with blending alone: the same picture, the
+  // plain way, for tests to compare with (TGlRenderer::setPlainDrawing).
+  // SDL's renderer draws only that way.
+  void setPlainDrawing(bool plain);
   SDL_Window* window() const { return window_; }
   // Cuts a sheet from decoded pixels, as loadSheet does after decoding.
   TImage* addSheet(const std::string& name, const TPixels& pixels, int cellW, int cellH,

@@ -180,6 +180,52 @@ TEST_P(TDisplayTest, SkyBandCoversRowsZeroTo383Exactly) {
   }, report), 0) << "sky over rows 0-383, ground below:" << report;
 }
 
+TEST_P(TDisplayTest, FilledRectangleIsItsColourExactlyAfterAnyAtlas) {
+  p.setOrigin(0, 0);
+  p.setClearColour(CLEAR.r, CLEAR.g, CLEAR.b);
+  struct TRect {
+    float x, y, w, h;
+    int left, top, right, bottom;  // the pixels covered: centres inside
+  };
+  const TRect rects[] = {
+      {10, 20, 3, 3, 10, 20, 13, 23},
+      {0, 0, 1024, 384, 0, 0, 1024, 384},
+      {0, 0, 1024, 768, 0, 0, 1024, 768},
+      {500, 600, 1, 1, 500, 600, 501, 601},
+      {100.25f, 200.75f, 37.5f, 2.5f, 100, 201, 138, 203},
+      {900, 700, 200, 100, 900, 700, 1024, 768},  // past the picture's corner
+  };
+  const TRgb colours[] = {{100, 200, 255}, {1, 2, 3}, {255, 255, 255}};
+  const int kinds[] = {PICTURE_MIPMAPPED, PICTURE_FILTERED, PICTURE_MIPMAPPED | PICTURE_FILTERED,
+                       0};
+  for (int kind : kinds) {
+    p.setDefaultPictureFlags(kind);
+    TImage* cell = p.addSheet("cell", makePixels(5, 7, sheetColour), 0, 0, 0, 1);
+    for (const TRect& r : rects) {
+      for (const TRgb& colour : colours) {
+        p.clearFrame();
+        p.setColour(255, 255, 255);
+        p.setScale(0.3f, 0.3f);
+        p.drawCell(cell, 2000, 2000, 0);  // the atlas drawn from last, off the picture
+        p.drawCell(cell, 0, 0, 0);
+        p.setScale(1, 1);
+        p.setColour(colour.r, colour.g, colour.b);
+        p.fillRect(r.x, r.y, r.w, r.h);
+        const TPixels picture = p.readPicture();
+        std::string report;
+        const auto expected = [&](int x, int y) {
+          return x >= r.left && x < r.right && y >= r.top && y < r.bottom ? colour : CLEAR;
+        };
+        const int l = std::max(r.left - 1, 0), t = std::max(r.top - 1, 0);
+        const int w = std::min(r.right + 1, 1024) - l, h = std::min(r.bottom + 1, 768) - t;
+        EXPECT_EQ(mismatches(picture, l, t, w, h, expected, report), 0)
+            << "rectangle (" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << ") in "
+            << colour << " after a cell of picture flags " << kind << ":" << report;
+      }
+    }
+  }
+}
+
 TEST_P(TDisplayTest, DrawingSettingsStayInForceAcrossPresents) {
   TImage* sheet = p.addSheet("sheet", makePixels(6, 2, sheetColour), 3, 2, 0, 2);
   p.setClearColour(10, 20, 30);

@@ -43,6 +43,7 @@ class TXServer {
   const std::string& name() const { return name_; }  // ":5"
   int width() const { return width_; }
   int height() const { return height_; }
+  pid_t pid() const { return pid_; }  // the Xvfb process, to pin or to time
 
   void movePointer(int x, int y);        // to a screen pixel
   void button(bool down);                // the first (left) mouse button

@@ -54,11 +54,10 @@ int triangle(int frame, int period, int top) {
   return (t < half ? t : period - t) * top / half;
 }
 
-void sweepPointer(TScriptedPlatform& p, int frame) {
-  p.setPointer(triangle(frame, 613, 1023), triangle(frame + 100, 887, 767));
-}
-
 }  // namespace
+
+int sweptPointerX(int frame) { return triangle(frame, 613, 1023); }
+int sweptPointerY(int frame) { return triangle(frame + 100, 887, 767); }
 
 uint64_t worldHash(TGame& g) {
   TPlaces places;
@@ -98,7 +97,7 @@ uint64_t worldHash(TGame& g) {
 }
 
 void scriptedInput(TScriptedPlatform& p, int frame) {
-  sweepPointer(p, frame);
+  p.setPointer(sweptPointerX(frame), sweptPointerY(frame));
   // Long spells of planting with quiet gaps, and short taps in the gaps.
   const int phase = frame % 1200;
   p.setLeftButton(phase < 700 || (phase >= 900 && phase % 50 < 3));
@@ -111,7 +110,7 @@ void scriptedInput(TScriptedPlatform& p, int frame) {
 }
 
 void soakInput(TScriptedPlatform& p, int frame) {
-  sweepPointer(p, frame);
+  p.setPointer(sweptPointerX(frame), sweptPointerY(frame));
   p.setLeftButton(true);
 }
 

@@ -29,6 +29,10 @@ uint64_t worldHash(TGame& g);
 void scriptedInput(TScriptedPlatform& p, int frame);
 // The soak's input: the same pointer sweep with the button held throughout.
 void soakInput(TScriptedPlatform& p, int frame);
+// Where both scripts put the pointer for `frame`, in display pixels: the
+// sweep, for a script on another platform (the meadow benchmark).
+int sweptPointerX(int frame);
+int sweptPointerY(int frame);
 
 // A game on the scripted platform, started and run frame by frame.
 struct TReplay {
