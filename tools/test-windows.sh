@@ -8,8 +8,10 @@
 # .asoundrc in a home folder of the test's own), as SDL's disk driver serves
 # the Linux run. Before that it shows the sound's order: the wave output where
 # it plays, DirectSound tried where it does not, then one line and silence;
-# and that Wine reads the program's DPI awareness from its manifest. Last, the
+# and that Wine reads the program's DPI awareness from its manifest. Then the
 # play-through's letterbox case on a desktop scaled to 150 % (LogPixels 144).
+# Last, the play-through with OpenGL 2.1 refused: the game drawn through SDL's
+# Direct3D 9 renderer, its title compared with the OpenGL path's.
 #
 #   tools/test-windows.sh [--x86_64]
 #
@@ -129,14 +131,16 @@ exec "$wine" "$exe" "\$@"
 EOF
 chmod +x "$out/petalhum-under-wine"
 
-# Runs the play-through's cases matching FILTER on the Windows program; its
-# screenshots, sound and log go to build-windows/test/NAME*.
+# Runs the play-through's cases matching FILTER on the Windows program, with
+# Wine's debug channels WINEDEBUG (default: none); its screenshots, sound and
+# log go to build-windows/test/NAME*, Wine's debug output to the program's
+# standard error there (NAME/TAG.stderr).
 play_through() {
-  local name="$1" filter="$2"
+  local name="$1" filter="$2" debug="${3:--all}"
   # Wine's ALSA output pads with silence in whole periods of 10 ms (441
   # frames) whenever the program is a moment late, and its OpenGL teardown
   # takes about 2 s of the program's end.
-  if PETALHUM_E2E_PROGRAM="$out/petalhum-under-wine" PETALHUM_E2E_ARTEFACTS="$out/$name" \
+  if WINEDEBUG="$debug" PETALHUM_E2E_PROGRAM="$out/petalhum-under-wine" PETALHUM_E2E_ARTEFACTS="$out/$name" \
      PETALHUM_E2E_SOUND_PERIOD=441 PETALHUM_E2E_EXIT_SECONDS=10 \
      build/tests/e2e/petalhum_e2e --gtest_filter="$filter" >"$out/$name.log" 2>&1; then
     pass "$name: $(grep -c '^\[       OK \]' "$out/$name.log") play-through cases passed ($out/$name.log)"
@@ -215,6 +219,51 @@ set_dpi() {
 set_dpi 144
 play_through dpi-150 'PlayThrough.LetterboxBarsAreBlackBesideTheTitle'
 set_dpi 96
+
+# 4. Without OpenGL 2.1 the game plays through Direct3D: the play-through's
+# case that refuses OpenGL with Mesa's own MESA_GL_VERSION_OVERRIDE=1.4 (Mesa
+# reads it inside Wine's process as well), its title compared with the OpenGL
+# path's, run here on the Windows program. Wine's Direct3D 9 still draws,
+# through the same host OpenGL at 1.4 with its extensions, as a Windows
+# driver's Direct3D does beside an old OpenGL. (Wine's Vulkan renderer for
+# Direct3D on Mesa's lavapipe, which would leave OpenGL out of it, aborts in
+# winevulkan on its first graphics pipeline with Wine 8 and Mesa 22, so it is
+# not used.) Wine's debug channels show which path drew each run: the
+# OpenGL version Wine offered the program (wgl), the DLLs loaded, and the
+# Direct3D 9 device's calls (d3d9).
+sound_device stereo
+play_through d3d 'PlayThrough.WithoutOpenGl21TheGamePlaysOnSdlsRenderer' '-all,+loaddll,+wgl,+d3d9'
+# Counts the lines of a run's Wine output matching PATTERN (0 without one).
+lines_in() {
+  local n
+  n="$(grep -ci "$2" "$out/d3d/$1.stderr" 2>/dev/null)" || true
+  echo "${n:-0}"
+}
+# The OpenGL version Wine offered a run's program.
+gl_offered() {
+  grep -m 1 -o 'GL version *: [^ ]*' "$out/d3d/$1.stderr" 2>/dev/null | sed 's/.*: //' || true
+}
+gl_version="$(gl_offered no-opengl)"
+presents="$(lines_in no-opengl 'd3d9:d3d9_device_Present ')"
+d3d9="$(lines_in no-opengl 'Loaded .*d3d9\.dll')"
+others="$(lines_in no-opengl 'Loaded .*\(d3d11\|d3d12\|dxgi\)\.dll')"
+if [ "$gl_version" = 1.4 ] && [ "$d3d9" -gt 0 ] && [ "$others" -eq 0 ] && [ "$presents" -gt 100 ]; then
+  pass "without OpenGL 2.1 (Wine offered OpenGL $gl_version) SDL's \"direct3d\" renderer drew:" \
+       "Direct3D 9 loaded, Direct3D 11/12 never, $presents frames presented through it"
+else
+  fail "expected OpenGL 1.4 offered and SDL's \"direct3d\" renderer drawing, got: OpenGL" \
+       "'${gl_version:-none}', d3d9.dll loaded $d3d9 times, d3d11/d3d12/dxgi $others," \
+       "$presents Direct3D 9 frames presented ($out/d3d/no-opengl.stderr)"
+fi
+# And the title compared with it came from the OpenGL path.
+gl_version="$(gl_offered opengl-title)"
+d3d9="$(lines_in opengl-title 'Loaded .*d3d9\.dll')"
+if [ -n "$gl_version" ] && [ "$gl_version" != 1.4 ] && [ "$d3d9" -eq 0 ]; then
+  pass "the title compared with came from OpenGL (Wine offered OpenGL $gl_version; Direct3D 9 never loaded)"
+else
+  fail "the OpenGL title run: OpenGL '${gl_version:-none}', d3d9.dll loaded $d3d9 times" \
+       "($out/d3d/opengl-title.stderr)"
+fi
 
 echo "screenshots, sound and logs: $out/ ($processor build)"
 echo "$passes passed, $failures failed"

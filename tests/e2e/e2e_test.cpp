@@ -345,7 +345,8 @@ TEST(PlayThrough, Letterboxed1920x1080LeavingTheTitleWithTheButton) {
 }
 
 // Mesa's own setting, which the program does not read: its OpenGL is 1.4,
-// too old for the OpenGL backend, so SDL's software renderer draws.
+// too old for the OpenGL backend, so SDL's renderer draws: its software
+// backend here, Direct3D in the Windows build under Wine (tools/test-windows.sh).
 const TEnvironment OPENGL_REFUSED = {{"MESA_GL_VERSION_OVERRIDE", "1.4"}};
 
 // The title as the OpenGL backend shows it.
