@@ -45,6 +45,9 @@ step "pacing"
 "$build/bench/program/petalhum_bench_pacing" 600 >"$results/pacing.txt"
 step "meadow"
 "$build/bench/meadow/petalhum_bench_meadow" >"$results/meadow.txt"
+step "meadow, SDL's renderer"
+"$build/bench/meadow/petalhum_bench_meadow" sdl-renderer grown 1024x768 2 all \
+  >"$results/meadow-sdl.txt"
 step "one simulated hour"
 "$build/tools/soak/petalhum_soak" 216000 >"$results/soak.txt" 2>/dev/null
 step "done"
@@ -125,14 +128,16 @@ row "Pacing under Xvfb: shortest interval after stalls" "over 15 ms" "$stall ms"
 row "Pacing under Xvfb: shortest first title interval" "over 15 ms" "$title ms" \
   "$(met "$title > 15")"
 # The meadow benchmark's row for scene $1 at $2 (WxH) on $3 cores (all or a count),
-# against the target $4 (fps, or fps/p99 ms/times the floor's CPU).
+# against the target $4 (fps, or fps/p99 ms/times the floor's CPU); from
+# $meadow_file, its rows named after $meadow_renderer.
+meadow_file=meadow.txt meadow_renderer=""
 meadow() {
   local key="meadow_$1_$2_$3" floor fps p99 cpu name target ok
-  floor=$(figure meadow.txt "meadow_floor_$2_$3_cpu_ms")
-  fps=$(figure meadow.txt "${key}_fps") p99=$(figure meadow.txt "${key}_p99_ms")
-  cpu=$(figure meadow.txt "${key}_cpu_ms")
+  floor=$(figure "$meadow_file" "meadow_floor_$2_$3_cpu_ms")
+  fps=$(figure "$meadow_file" "${key}_fps") p99=$(figure "$meadow_file" "${key}_p99_ms")
+  cpu=$(figure "$meadow_file" "${key}_cpu_ms")
   case $1 in
-    grown) name="Grown meadow" ;;
+    grown) name="Grown meadow$meadow_renderer" ;;
     *) name="Meadow after $1" ;;
   esac
   [ "$3" = all ] && name="$name, $2, all cores" || name="$name, $2, $3 cores"
@@ -162,6 +167,9 @@ for hours in 1h 3h; do
     done
   done
 done
+meadow_file=meadow-sdl.txt meadow_renderer=", SDL's renderer"
+meadow grown 1024x768 2 -
+meadow grown 1024x768 all -
 row "Memory per world object (1,000,000 objects)" "under 160 bytes" \
   "$(printf '%.1f' "$bytes_object") bytes" "$(met "$bytes_object < 160")"
 row "  $sizes" "" "" ""

@@ -3,7 +3,7 @@
 // (the shipped program takes none), measured over 10 s of frames with the
 // camera still, next to a bare full-screen window cleared and presented.
 //
-//   petalhum_bench_meadow [scene ...] [WxH ...] [all | N ...]
+//   petalhum_bench_meadow [sdl-renderer] [scene ...] [WxH ...] [all | N ...]
 //
 //   grown   leave the title, hold the button in one spot for 90 s of game
 //           time, then keep the camera still
@@ -12,6 +12,8 @@
 //   WxH     the X screen, so the window (the picture stays 1024 x 768)
 //   all, N  every core, or pinned to the first N with the software driver
 //           told to use N threads
+//   sdl-renderer  OpenGL 2.1 refused (Mesa told to offer 1.4), so that SDL's
+//           renderer draws, as where OpenGL 2.1 cannot be had
 //
 // Default: grown 1h 3h, at 1024x768 and 1920x1080, on all cores and on 2.
 // Each world grows once, with no window; each measurement runs in a child
@@ -157,6 +159,8 @@ TFigures floorFrames(const TSetting& setting) {
 
 // Measures in a child process, on the setting's X server and cores: the
 // world (null: the bare window) goes on from where it is there, not here.
+bool refuseOpenGl = false;  // sdl-renderer: the platform draws through SDL's renderer
+
 TFigures inChild(const TSetting& setting, TWorld* world) {
   int fds[2];
   if (pipe(fds) != 0) throw std::runtime_error("no pipe");
@@ -169,6 +173,7 @@ TFigures inChild(const TSetting& setting, TWorld* world) {
     try {
       setenv("DISPLAY", setting.server->name().c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
+      if (refuseOpenGl) setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1);
       if (setting.cores) {
         setenv("LP_NUM_THREADS", std::to_string(setting.cores).c_str(), 1);
         pinTo(0, setting.cores);
@@ -179,6 +184,9 @@ TFigures inChild(const TSetting& setting, TWorld* world) {
         world->p.y = TScriptedSdl::STILL_Y;
         world->p.script = nullptr;
         world->p.show();
+        if (world->p.drawsWithOpenGl() == refuseOpenGl) {
+          throw std::runtime_error(refuseOpenGl ? "OpenGL was not refused" : "no OpenGL");
+        }
         f = measure(setting, [world] { framePass(world->g); });
         f.objects = static_cast<int>(world->g.TDO_list.size());
       } else {
@@ -228,7 +236,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     int w = 0, h = 0;
-    if (arg == "grown" || (arg.size() > 1 && arg.back() == 'h')) {
+    if (arg == "sdl-renderer") {
+      refuseOpenGl = true;
+    } else if (arg == "grown" || (arg.size() > 1 && arg.back() == 'h')) {
       scenes.push_back(arg);
     } else if (std::sscanf(arg.c_str(), "%dx%d", &w, &h) == 2) {
       sizes.emplace_back(w, h);
@@ -289,8 +299,9 @@ int main(int argc, char** argv) {
     measureAll("meadow after " + std::to_string(hours) + " h", scene, *soak);
   }
 
-  std::printf("The meadow drawn by the real renderer under Xvfb, %d frames after %d, picture "
-              "1024x768:\n", MEASURED_FRAMES, SETTLE_FRAMES);
+  std::printf("The meadow drawn by %s under Xvfb, %d frames after %d, picture 1024x768:\n",
+              refuseOpenGl ? "SDL's renderer (OpenGL refused)" : "OpenGL", MEASURED_FRAMES,
+              SETTLE_FRAMES);
   std::printf("  %-24s %11s %4s %7s %8s %9s %7s %9s %8s\n", "scene", "screen", "cores", "fps",
               "p99 ms", "CPU ms/f", "x floor", "X srv ms", "objects");
   for (size_t i = 0; i < settings.size(); ++i) {
