@@ -85,7 +85,6 @@ int main(int, char**) {
   SDL_SetMainReady();
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl-C and kill work as usual
   int status = 0;
-  bool failed = false;
   std::string failure;
   try {
     if (SDL_Init(SDL_INIT_EVENTS) != 0) {
@@ -104,20 +103,19 @@ int main(int, char**) {
     petalhumMain(game);
     platform.shutDown();
   } catch (const std::bad_alloc&) {
-    failed = true;
+    status = 1;
     failure = notEnoughMemory("");
   } catch (const std::exception& error) {
-    failed = true;
+    status = 1;
     failure = oneLine(error.what());
   }
-  if (failed) {
+  if (status != 0) {
     // The platform is gone by now, so the desktop is back when this shows.
     std::fprintf(stderr, "petalhum: %s\n", failure.c_str());
 #ifdef _WIN32
     // Started from the desktop, a windowed program has no console to read.
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Petalhum", failure.c_str(), nullptr);
 #endif
-    status = 1;
   }
   SDL_Quit();
   return status;

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "../program/figures.h"
+#include "../program/floor_window.h"
 #include "game.h"
 #include "gl_functions.h"
 #include "program_run.h"
@@ -131,17 +132,8 @@ TFigures measure(const TSetting& setting, const std::function<void()>& frame) {
 // The bare window: the same full-screen OpenGL window the platform opens,
 // cleared and presented, paced the same way.
 TFigures floorFrames(const TSetting& setting) {
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) throw std::runtime_error(SDL_GetError());
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_Rect desktop{0, 0, setting.width, setting.height};
-  SDL_GetDisplayBounds(0, &desktop);
-  SDL_Window* window = SDL_CreateWindow("floor", desktop.x, desktop.y, desktop.w, desktop.h,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP);
-  if (!window || !SDL_GL_CreateContext(window)) throw std::runtime_error(SDL_GetError());
+  SDL_Window* window = openFloorWindow(setting.width, setting.height);
+  if (!window) throw std::runtime_error(SDL_GetError());
   SDL_GL_SetSwapInterval(0);
   TFramePacer pacer;
   return measure(setting, [&] {

@@ -27,6 +27,7 @@
 
 #include "embedded.h"
 #include "figures.h"
+#include "floor_window.h"
 #include "program_run.h"
 #include "sound.h"
 
@@ -40,18 +41,8 @@ constexpr double MIX_BUFFER_MS = 1024 / 44.1;  // the mixer takes a new sound at
 // The floor: the same window and context the platform asks for, one cleared frame.
 int floorProgram() {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_Rect desktop{0, 0, 1024, 768};
-  SDL_GetDisplayBounds(0, &desktop);
-  SDL_Window* window = SDL_CreateWindow("floor", desktop.x, desktop.y, desktop.w, desktop.h,
-                                        SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP);
-  SDL_GLContext context = window ? SDL_GL_CreateContext(window) : nullptr;
-  if (!context) return 1;
+  SDL_Window* window = openFloorWindow(1024, 768);
+  if (!window) return 1;
   glClearColor(1, 1, 1, 1);
   glClear(GL_COLOR_BUFFER_BIT);
   SDL_GL_SwapWindow(window);

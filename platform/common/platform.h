@@ -1,8 +1,9 @@
 // The one boundary between the game and the machine: every service the game uses.
 //
 // Two implementations stand behind it: the real one (SDL2 window and input,
-// OpenGL drawing, the software mixer; platform/sdl_*.cpp) and the scripted one
-// used by tests, benchmarks and simulated sessions (platform/scripted.h).
+// OpenGL drawing or SDL's renderer, the software mixer; platform/sdl/) and
+// the scripted one used by tests, benchmarks and simulated sessions
+// (platform/scripted/).
 // The game includes no other platform header except the plain data types below.
 #pragma once
 
