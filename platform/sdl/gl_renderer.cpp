@@ -143,6 +143,7 @@ struct TGlRenderer::TAtlasTexture {
   TAtlas atlas;
   GLuint texture = 0;
   uint32_t uploaded = 0;  // the atlas version in the texture; 0: none
+  TTexelMask mask;        // of that version
 };
 
 TGlRenderer::TGlRenderer() = default;
@@ -298,6 +299,7 @@ void TGlRenderer::upload(TAtlasTexture& texture, int kind) {
     h /= 2;
     glTexImage2D(GL_TEXTURE_2D, n, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, level.data());
   }
+  texture.mask.build(atlas.pixels(), atlas.width(), atlas.height());
   texture.uploaded = atlas.version();
 }
 
@@ -387,25 +389,36 @@ void TGlRenderer::drawLayered(const TAtlas& atlas, int quads) {
     const auto first = static_cast<GLuint>(quad) * 4;
     list.insert(list.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
   };
-  sharp_.clear();
+  // Sharp quads at full tint show their atlas texels as they are: those are
+  // sorted into squares of the picture, and whatever lies wholly under their
+  // opaque texels is left out of both passes.
+  tiles_.start(pictureW_, pictureH_);
+  const TTexelMask& mask = atlases_[static_cast<size_t>(kind_)]->mask;
+  for (int q = quads - 1; q >= 0; --q) {
+    const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
+    if (fullTint(v) && sharp(v)) tiles_.addOpaque(q, v, mask);
+  }
   mipped_.clear();
   translucent_.clear();
   for (int q = quads - 1; q >= 0; --q) {
     const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
-    if (fullTint(v)) add(sharp(v) ? sharp_ : mipped_, q);
+    if (fullTint(v) && !sharp(v) && !tiles_.hidden(q, v)) add(mipped_, q);
   }
   for (int q = 0; q < quads; ++q) {
     const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
-    if (!(onlyOpaqueOrClear && fullTint(v) && sharp(v))) add(translucent_, q);
+    if (!(onlyOpaqueOrClear && fullTint(v) && sharp(v)) && !tiles_.hidden(q, v)) {
+      add(translucent_, q);
+    }
   }
+  tiles_.runs(tiled_, runs_);
   glEnable(GL_DEPTH_TEST);
   glDepthMask(GL_TRUE);
   useProgram(opaqueProgram_, atlas);
   pointAttributes(0);
-  if (!sharp_.empty()) {
+  if (!runs_.empty()) {
     const bool mipmapped = (kind_ & PICTURE_MIPMAPPED) != 0;
     if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    drawList(sharp_);
+    drawTiled();
     if (mipmapped) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   }
   drawList(mipped_);
@@ -446,6 +459,19 @@ void TGlRenderer::drawList(const std::vector<GLuint>& indices) {
   gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(GLuint)),
                 indices.data(), GL_STREAM_DRAW);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(indices.size()), GL_UNSIGNED_INT, nullptr);
+}
+
+void TGlRenderer::drawTiled() {
+  gl.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, listBuffer_);
+  gl.BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(tiled_.size() * sizeof(GLuint)),
+                tiled_.data(), GL_STREAM_DRAW);
+  glEnable(GL_SCISSOR_TEST);
+  for (const TTileRun& run : runs_) {
+    glScissor(run.x, pictureH_ - run.y - run.h, run.w, run.h);  // rows from the bottom
+    glDrawElements(GL_TRIANGLES, run.count, GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<size_t>(run.first) * sizeof(GLuint)));
+  }
+  glDisable(GL_SCISSOR_TEST);
 }
 
 TGlRenderer::TSpriteProgram TGlRenderer::makeSpriteProgram(const char* fragment) const {

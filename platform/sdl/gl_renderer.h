@@ -10,8 +10,10 @@
 // texels in order, blended over whatever opaque texel lies under them. Where
 // a texel replaces what lies under it, the order does not matter. Quads
 // enlarged enough to show whole texels are sampled the cheapest way, and skip
-// the second pass when they can have no partly transparent texel. The plain
-// way stays reachable (setPlainDrawing) so tests can compare the two.
+// the second pass when they can have no partly transparent texel; they are
+// drawn square by square of the picture, each only where it can show
+// (gl_tiles.h), and what lies wholly under them is not drawn at all. The
+// plain way stays reachable (setPlainDrawing) so tests can compare the two.
 //
 // Owned by TSdlPlatform; every call comes from the game's thread while the
 // platform's OpenGL context is current.
@@ -25,14 +27,8 @@
 
 #include "gl_atlas.h"
 #include "gl_functions.h"
+#include "gl_tiles.h"
 #include "renderer.h"
-
-// One corner of a queued quad: 16 bytes.
-struct TVertex {
-  float x, y;        // picture pixels from the top-left corner
-  uint16_t u, v;     // atlas texels
-  uint32_t colour;   // r, g, b, a bytes in memory order; straight (not premultiplied)
-};
 
 class TGlRenderer : public TRenderer {
  public:
@@ -110,6 +106,7 @@ class TGlRenderer : public TRenderer {
   void useProgram(const TSpriteProgram& program, const TAtlas& atlas);
   void pointAttributes(int firstQuad);  // the queued quads from this one on
   void drawList(const std::vector<GLuint>& indices);  // a list of the queued quads' corners
+  void drawTiled();  // tiled_ in runs_, each under its scissor
 
   bool open_ = false;
   int pictureW_ = 0, pictureH_ = 0;
@@ -126,9 +123,13 @@ class TGlRenderer : public TRenderer {
   int maxTextureSize_ = 0;
   TSpriteProgram plainProgram_, opaqueProgram_, translucentProgram_;
   const TSpriteProgram* program_ = nullptr;  // in use
-  // The two passes' quads as lists of corners: opaque texels of sharp and of
-  // other quads, nearest first; the rest in order. Kept to allocate once.
-  std::vector<GLuint> sharp_, mipped_, translucent_;
+  // The two passes' quads as lists of corners: opaque texels of other than
+  // sharp quads, nearest first; the rest in order. Kept to allocate once.
+  std::vector<GLuint> mipped_, translucent_;
+  // The sharp quads' opaque texels, square by square (see gl_tiles.h).
+  TTileCover tiles_;
+  std::vector<GLuint> tiled_;
+  std::vector<TTileRun> runs_;
   GLuint showProgram_ = 0;
   GLint pictureSizeAt_ = -1, sharpnessAt_ = -1;
   GLuint vertexBuffer_ = 0, cornerBuffer_ = 0;

@@ -1,6 +1,6 @@
-// The fast drawing (cells cut to their visible texels, opaque texels near to
-// far over a depth buffer, the rest blended far to near) against the plain
-// drawing of the same frames: every pixel must be the same.
+// The fast drawing (opaque texels near to far over a depth buffer, square by
+// square of the picture where they can show; the rest blended far to near)
+// against the plain drawing of the same frames: every pixel must be the same.
 #include <random>
 #include <string>
 #include <vector>
@@ -28,6 +28,16 @@ int differences(const TPixels& plain, const TPixels& fast, std::string& report) 
     }
   }
   return count;
+}
+
+// A frame drawn the plain way and then the fast way, compared.
+void expectTheSameBothWays(TSdlPlatform& p, const std::function<TPixels()>& frame) {
+  p.setPlainDrawing(true);
+  const TPixels plain = frame();
+  p.setPlainDrawing(false);
+  const TPixels fast = frame();
+  std::string report;
+  EXPECT_EQ(differences(plain, fast, report), 0) << report;
 }
 
 // The game on the real platform, each drawn frame drawn the fast way and
@@ -150,12 +160,40 @@ TEST_P(TDisplayTest, ManyTranslucentMirroredShrunkSpritesAreThePlainFrame) {
     p.setColour(255, 255, 255);
     return p.readPicture();
   };
-  p.setPlainDrawing(true);
-  const TPixels plain = frame();
-  p.setPlainDrawing(false);
-  const TPixels fast = frame();
-  std::string report;
-  EXPECT_EQ(differences(plain, fast, report), 0) << report;
+  expectTheSameBothWays(p, frame);
+}
+
+TEST_P(TDisplayTest, StackedEnlargedSpritesOnTexelEdgesAreThePlainFrame) {
+  if (!GetParam().openGl) GTEST_SKIP() << "SDL's renderer draws only the plain way";
+  // Opaque cells with clear rows, columns and holes, stacked thick at whole
+  // and half pixel places and whole and half scales, so that pixel centres
+  // fall exactly on texel edges and nearer sprites cover squares together.
+  p.setDefaultPictureFlags(0);
+  const auto colour = [](int x, int y) { return TRgb{x * 37 % 256, y * 53 % 256, 90}; };
+  const auto alpha = [](int x, int y) {
+    const int cx = x % 16, cy = y % 16, cell = x / 16;
+    if (cell == 0) return cx == 0 || cy == 15 ? 0 : 255;              // solid but one edge
+    if (cell == 1) return (cx + cy) % 5 == 0 ? 0 : 255;               // diagonal slits
+    if (cell == 2) return cx >= 6 && cx < 10 ? 255 : 0;              // a trunk
+    return cx > 1 && cx < 14 && cy > 1 && cy < 14 && cx != 8 ? 255 : 0;  // a frame
+  };
+  TImage* sheet = p.addSheet("edges", makePixels(64, 16, colour, alpha), 16, 16, 0, 4);
+  TPlatform::setHandle(sheet, 8, 8);
+  const auto frame = [&] {
+    p.setClearColour(10, 20, 30);
+    p.clearFrame();
+    const float scales[] = {1.5f, 2.0f, 3.0f, 4.0f, 6.5f, 8.0f, 16.0f, 37.5f};
+    for (int n = 0; n < 400; ++n) {
+      const float size = scales[n % 8];
+      p.setScale(n % 3 == 0 ? -size : size, n % 7 == 0 ? -size : size);
+      p.setColour(255, 255 - n % 200, 255);
+      p.drawCell(sheet, -480.0f + static_cast<float>((n * 37) % 1920) * 0.5f + 0.25f * (n % 3),
+                 -360.0f + static_cast<float>((n * 53) % 1440) * 0.5f, n % 4);
+    }
+    p.setColour(255, 255, 255);
+    return p.readPicture();
+  };
+  expectTheSameBothWays(p, frame);
 }
 
 }  // namespace

@@ -1,0 +1,242 @@
+#include "gl_tiles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+// How far from a texel's edge, in texels, a pixel centre must be for this
+// to say which texel it shows; and from a quad's edge, in pixels, for this
+// to say it is drawn. The driver's rounding is thousands of times smaller.
+constexpr double TEXEL_SLACK = 0.05, EDGE_SLACK = 0.1;
+
+struct TRange {
+  int first, last;  // inclusive; empty when first > last
+  bool empty() const { return first > last; }
+};
+
+// Whole numbers far outside any picture stay far outside once converted.
+int toInt(double value) { return static_cast<int>(std::clamp(value, -1e8, 1e8)); }
+
+// std::floor, without the library call it is on plain x86-64.
+int floorToInt(double value) {
+  const int truncated = toInt(value);
+  return truncated - (value < truncated ? 1 : 0);
+}
+
+// The pixels whose centres can fall inside a quad spanning a..b on one axis,
+// within the picture: a few more than the driver draws, never fewer.
+TRange pixelsUnder(float a, float b, int size) {
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  return {std::max(0, floorToInt(lo)), std::min(size - 1, -floorToInt(-hi) - 1)};
+}
+
+uint64_t bitsFrom(int first, int last) {  // bits first..last of one word, 0..63
+  const uint64_t upTo = last == 63 ? ~0ull : (1ull << (last + 1)) - 1;
+  return upTo & ~((1ull << first) - 1);
+}
+
+}  // namespace
+
+void TTexelMask::build(const std::vector<uint8_t>& rgba, int width, int height) {
+  width_ = width;
+  height_ = height;
+  words_ = (width + 63) / 64;
+  opaque_.assign(static_cast<size_t>(words_) * height, 0);
+  ink_.assign(opaque_.size(), 0);
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* texel = &rgba[static_cast<size_t>(y) * width * 4];
+    uint64_t* opaque = &opaque_[static_cast<size_t>(y) * words_];
+    uint64_t* ink = &ink_[static_cast<size_t>(y) * words_];
+    for (int x = 0; x < width; ++x, texel += 4) {
+      const uint64_t bit = 1ull << (x % 64);
+      if (texel[3] == 255) opaque[x / 64] |= bit;
+      if (texel[3] != 0) ink[x / 64] |= bit;
+    }
+  }
+}
+
+bool TTexelMask::test(const std::vector<uint64_t>& bits, bool every, int x0, int y0, int x1,
+                      int y1) const {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
+  if (x0 > x1 || y0 > y1) return false;
+  for (int y = y0; y <= y1; ++y) {
+    const uint64_t* row = &bits[static_cast<size_t>(y) * words_];
+    for (int w = x0 / 64; w <= x1 / 64; ++w) {
+      const int first = w == x0 / 64 ? x0 % 64 : 0, last = w == x1 / 64 ? x1 % 64 : 63;
+      const uint64_t want = bitsFrom(first, last), set = row[w] & want;
+      if (every ? set != want : set != 0) return !every;
+    }
+  }
+  return every;
+}
+
+void TTileCover::start(int pictureW, int pictureH) {
+  pictureW_ = pictureW;
+  pictureH_ = pictureH;
+  tilesX_ = (pictureW + TILE - 1) / TILE;
+  tilesY_ = (pictureH + TILE - 1) / TILE;
+  const auto tiles = static_cast<size_t>(tilesX_) * tilesY_;
+  quads_.resize(tiles);
+  for (auto& list : quads_) list.clear();
+  coveredBy_.assign(tiles, -1);
+  covered_.assign(tiles * TILE, 0);
+}
+
+void TTileCover::axis(float a, float b, int t0, int t1, int first, int last,
+                      std::vector<TPixels>& runs) {
+  runs.clear();
+  const double lo = std::min(a, b), hi = std::max(a, b);
+  const double scale = (static_cast<double>(t1) - t0) / (static_cast<double>(b) - a);
+  for (int p = first; p <= last; ++p) {
+    const double centre = p + 0.5, texel = t0 + (centre - a) * scale;
+    const TPixels pixel{p, p, floorToInt(texel - TEXEL_SLACK), floorToInt(texel + TEXEL_SLACK),
+                        centre > lo + EDGE_SLACK && centre < hi - EDGE_SLACK};
+    if (!runs.empty() && runs.back().sameTexels(pixel)) {
+      runs.back().last = p;
+    } else {
+      runs.push_back(pixel);
+    }
+  }
+}
+
+void TTileCover::addOpaque(int quad, const TVertex* v, const TTexelMask& mask) {
+  if (v[0].x == v[2].x || v[0].y == v[2].y) return;  // covers no pixel centre
+  const TRange px = pixelsUnder(v[0].x, v[2].x, pictureW_);
+  const TRange py = pixelsUnder(v[0].y, v[2].y, pictureH_);
+  if (px.empty() || py.empty()) return;
+  axis(v[0].x, v[2].x, v[0].u, v[2].u, px.first, px.last, columns_);
+  axis(v[0].y, v[2].y, v[0].v, v[2].v, py.first, py.last, rows_);
+  size_t rowRun = 0;
+  for (int ty = py.first / TILE; ty <= py.last / TILE; ++ty) {
+    const int y0 = std::max(ty * TILE, py.first), y1 = std::min(ty * TILE + TILE - 1, py.last);
+    while (rows_[rowRun].last < y0) ++rowRun;
+    size_t columnRun = 0;
+    for (int tx = px.first / TILE; tx <= px.last / TILE; ++tx) {
+      const int x0 = std::max(tx * TILE, px.first), x1 = std::min(tx * TILE + TILE - 1, px.last);
+      while (columns_[columnRun].last < x0) ++columnRun;
+      const size_t tile = static_cast<size_t>(ty) * tilesX_ + tx;
+      if (coveredBy_[tile] >= 0) continue;  // nearer quads hide this one here
+      uint64_t* covered = &covered_[tile * TILE];
+      const int w = std::min(TILE, pictureW_ - tx * TILE), h = std::min(TILE, pictureH_ - ty * TILE);
+      const uint64_t full = bitsFrom(0, w - 1);
+      // Most squares are told apart by all the texels under them at once:
+      // none inked, or the square inside the quad and every texel opaque.
+      const TPixels& left = columns_[columnRun];
+      const TPixels& top = rows_[rowRun];
+      const TPixels& right = *std::find_if(columns_.begin() + static_cast<long>(columnRun),
+                                           columns_.end(), [x1](const TPixels& c) { return c.last >= x1; });
+      const TPixels& bottom = *std::find_if(rows_.begin() + static_cast<long>(rowRun), rows_.end(),
+                                            [y1](const TPixels& r) { return r.last >= y1; });
+      const int texelX0 = std::min(left.lo, right.lo), texelX1 = std::max(left.hi, right.hi);
+      const int texelY0 = std::min(top.lo, bottom.lo), texelY1 = std::max(top.hi, bottom.hi);
+      if (!mask.anyInk(texelX0, texelY0, texelX1, texelY1)) continue;
+      if (x1 - x0 + 1 == w && y1 - y0 + 1 == h && left.inside && right.inside && top.inside &&
+          bottom.inside && mask.allOpaque(texelX0, texelY0, texelX1, texelY1)) {
+        quads_[tile].push_back(quad);
+        std::fill(covered, covered + h, full);
+        coveredBy_[tile] = quad;
+        continue;
+      }
+      // Each run of pixel rows on the same texels: the pixels that may show
+      // ink, and those certain to show an opaque texel.
+      bool shows = false;
+      for (size_t r = rowRun; r < rows_.size() && rows_[r].first <= y1; ++r) {
+        const TPixels& row = rows_[r];
+        uint64_t ink = 0, opaque = 0;
+        for (size_t c = columnRun; c < columns_.size() && columns_[c].first <= x1; ++c) {
+          const TPixels& column = columns_[c];
+          const int from = std::max(column.first, x0) - tx * TILE;
+          const int to = std::min(column.last, x1) - tx * TILE;
+          const uint64_t bits = bitsFrom(from, to);
+          if (mask.anyInkNear(column.lo, row.lo, column.hi, row.hi)) ink |= bits;
+          if (row.inside && column.inside &&
+              mask.allOpaqueNear(column.lo, row.lo, column.hi, row.hi)) {
+            opaque |= bits;
+          }
+        }
+        for (int y = std::max(row.first, y0); y <= std::min(row.last, y1); ++y) {
+          uint64_t& done = covered[y - ty * TILE];
+          shows = shows || (ink & ~done) != 0;
+          done |= opaque;
+        }
+      }
+      if (!shows) continue;
+      quads_[tile].push_back(quad);
+      if (std::all_of(covered, covered + h, [full](uint64_t row) { return row == full; })) {
+        coveredBy_[tile] = quad;
+      }
+    }
+  }
+}
+
+bool TTileCover::hidden(int quad, const TVertex* v) const {
+  const TRange px = pixelsUnder(v[0].x, v[2].x, pictureW_);
+  const TRange py = pixelsUnder(v[0].y, v[2].y, pictureH_);
+  for (int ty = py.first / TILE; ty <= py.last / TILE && !py.empty(); ++ty) {
+    for (int tx = px.first / TILE; tx <= px.last / TILE && !px.empty(); ++tx) {
+      if (coveredBy_[static_cast<size_t>(ty) * tilesX_ + tx] <= quad) return false;
+    }
+  }
+  return true;
+}
+
+// A block of squares is drawn as one run, with every quad that shows in any
+// of its squares, when that costs less than drawing its quarters apart: a
+// quad drawn where it does not show is discarded or hidden pixel by pixel,
+// which is what the driver would do with the whole quad. What a run costs is
+// guessed as its pixels times its quads, and a fixed cost for each run.
+int64_t TTileCover::plan(int tx, int ty, int size, std::vector<int>& quads,
+                         std::vector<TTileRun>& runs, std::vector<std::vector<int>>& lists) const {
+  quads.clear();
+  if (tx >= tilesX_ || ty >= tilesY_) return 0;
+  const int x = tx * TILE, y = ty * TILE;
+  const int w = std::min(size * TILE, pictureW_ - x), h = std::min(size * TILE, pictureH_ - y);
+  if (size == 1) {
+    quads = quads_[static_cast<size_t>(ty) * tilesX_ + tx];
+    if (quads.empty()) return 0;
+    runs.push_back({x, y, w, h, 0, 0});
+    lists.push_back(quads);
+    return RUN_COST + static_cast<int64_t>(w) * h * static_cast<int64_t>(quads.size());
+  }
+  const size_t firstRun = runs.size();
+  int64_t apart = 0;
+  std::vector<int> part, both;
+  const int half = size / 2;
+  for (int i = 0; i < 4; ++i) {
+    apart += plan(tx + (i % 2) * half, ty + (i / 2) * half, half, part, runs, lists);
+    both.clear();
+    std::set_union(quads.begin(), quads.end(), part.begin(), part.end(), std::back_inserter(both),
+                   std::greater<>());
+    quads.swap(both);
+  }
+  if (quads.empty()) return 0;
+  const int64_t whole = RUN_COST + static_cast<int64_t>(w) * h * static_cast<int64_t>(quads.size());
+  if (whole > apart) return apart;
+  runs.resize(firstRun);
+  lists.resize(firstRun);
+  runs.push_back({x, y, w, h, 0, 0});
+  lists.push_back(quads);
+  return whole;
+}
+
+void TTileCover::runs(std::vector<uint32_t>& corners, std::vector<TTileRun>& runs) const {
+  corners.clear();
+  runs.clear();
+  std::vector<std::vector<int>> lists;
+  std::vector<int> quads;
+  for (int ty = 0; ty < tilesY_; ty += BLOCK) {
+    for (int tx = 0; tx < tilesX_; tx += BLOCK) plan(tx, ty, BLOCK, quads, runs, lists);
+  }
+  for (size_t r = 0; r < runs.size(); ++r) {
+    runs[r].first = static_cast<int>(corners.size());
+    for (int quad : lists[r]) {
+      const auto first = static_cast<uint32_t>(quad) * 4;
+      corners.insert(corners.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+    }
+    runs[r].count = static_cast<int>(corners.size()) - runs[r].first;
+  }
+}

@@ -1,0 +1,114 @@
+// Which parts of the picture a batch's enlarged quads can change.
+//
+// A software driver shades every pixel a quad covers, and in a meadow grown
+// thick the large near plants cover the picture several times over with
+// texels that are mostly clear. The picture is cut into TILE-pixel squares;
+// for each square the quads that can put an opaque texel in it are listed,
+// nearest first, down to the nearest quad whose opaque texels cover the whole
+// square: what lies behind that one cannot show there. The renderer then
+// draws each run of squares with the same list under a scissor, with the
+// quads' own corners, so every pixel drawn is the pixel the whole quad gives.
+//
+// Which texels a square shows is worked out from the quad's corners with one
+// texel of slack on every side, so that the driver's own rounding can never
+// put a texel in a square that this says is clear, nor a clear texel in a
+// square this says is covered.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// One corner of a queued quad: 16 bytes.
+struct TVertex {
+  float x, y;        // picture pixels from the top-left corner
+  uint16_t u, v;     // atlas texels
+  uint32_t colour;   // r, g, b, a bytes in memory order; straight (not premultiplied)
+};
+
+// The atlas's texels that are opaque and those that are not clear, a bit each.
+class TTexelMask {
+ public:
+  void build(const std::vector<uint8_t>& rgba, int width, int height);
+  // Over the texels from (x0, y0) to (x1, y1), both corners included, those
+  // outside the atlas left out.
+  bool anyInk(int x0, int y0, int x1, int y1) const { return test(ink_, false, x0, y0, x1, y1); }
+  bool allOpaque(int x0, int y0, int x1, int y1) const {
+    return test(opaque_, true, x0, y0, x1, y1);
+  }
+  // The same over at most two texels each way, the most a pixel can fall on.
+  bool anyInkNear(int x0, int y0, int x1, int y1) const {
+    return bit(ink_, x0, y0) || bit(ink_, x1, y0) || bit(ink_, x0, y1) || bit(ink_, x1, y1);
+  }
+  bool allOpaqueNear(int x0, int y0, int x1, int y1) const {
+    return bit(opaque_, x0, y0) && bit(opaque_, x1, y0) && bit(opaque_, x0, y1) &&
+           bit(opaque_, x1, y1);
+  }
+
+ private:
+  bool bit(const std::vector<uint64_t>& bits, int x, int y) const {
+    if (static_cast<unsigned>(x) >= static_cast<unsigned>(width_) ||
+        static_cast<unsigned>(y) >= static_cast<unsigned>(height_)) {
+      return false;
+    }
+    return (bits[static_cast<size_t>(y) * words_ + static_cast<unsigned>(x) / 64] >> (x % 64)) & 1;
+  }
+  // Whether every bit (or any bit) in the rectangle is set; none outside the atlas is.
+  bool test(const std::vector<uint64_t>& bits, bool every, int x0, int y0, int x1, int y1) const;
+  int width_ = 0, height_ = 0;
+  int words_ = 0;  // per row
+  std::vector<uint64_t> opaque_, ink_;
+};
+
+// A rectangle of the picture (pixels, rows from the top) and the stretch of
+// a corner list drawn under it.
+struct TTileRun {
+  int x, y, w, h;
+  int first, count;  // corners
+};
+
+class TTileCover {
+ public:
+  static constexpr int TILE = 16;  // pixels, at most 64: a row of a square is one word
+  static constexpr int BLOCK = 16;  // squares on a side of the largest run
+  static constexpr int64_t RUN_COST = 8192;  // a draw call, in pixels drawn once
+
+  // A new batch over a picture of this size.
+  void start(int pictureW, int pictureH);
+  // A quad whose texels come out as they are in the atlas, each on whole
+  // pixels (enlarged, sampled nearest, at full tint), offered nearest first.
+  void addOpaque(int quad, const TVertex* corners, const TTexelMask& mask);
+  // Whether every square the quad touches is covered by a nearer quad
+  // offered to addOpaque: then nothing of it can show.
+  bool hidden(int quad, const TVertex* corners) const;
+  // The quads that can show in square (tx, ty), nearest first.
+  const std::vector<int>& quadsIn(int tx, int ty) const {
+    return quads_[static_cast<size_t>(ty) * tilesX_ + tx];
+  }
+  // The offered quads' corner lists, square by square, nearest first;
+  // neighbouring squares in a row with the same quads share one run.
+  void runs(std::vector<uint32_t>& corners, std::vector<TTileRun>& runs) const;
+
+ private:
+  // A run of a quad's pixels on one axis that are alike: the texels their
+  // centres may fall on (two near a texel's edge), and whether they are
+  // surely inside the quad.
+  struct TPixels {
+    int first, last;
+    int lo, hi;
+    bool inside;
+    bool sameTexels(const TPixels& o) const { return lo == o.lo && hi == o.hi && inside == o.inside; }
+  };
+  // The pixels first..last of a quad spanning a..b, texels t0..t1 at those edges.
+  // Plans the runs of the block of size x size squares from square (tx, ty):
+  // appends them with their quads, and gives their cost and the block's quads.
+  int64_t plan(int tx, int ty, int size, std::vector<int>& quads, std::vector<TTileRun>& runs,
+               std::vector<std::vector<int>>& lists) const;
+  static void axis(float a, float b, int t0, int t1, int first, int last,
+                   std::vector<TPixels>& runs);
+  int tilesX_ = 0, tilesY_ = 0, pictureW_ = 0, pictureH_ = 0;
+  std::vector<std::vector<int>> quads_;  // per square, nearest first
+  std::vector<int> coveredBy_;           // per square: the quad that covered it all, or -1
+  std::vector<uint64_t> covered_;        // per square, TILE rows: pixels under opaque texels
+  std::vector<TPixels> columns_, rows_;  // of the quad being offered
+};
