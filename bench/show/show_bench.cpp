@@ -7,18 +7,20 @@
 //   petalhum_bench_show [WxH ...] [all | N ...]
 //
 // Default: 1024x768 1280x720 1366x768 1920x1080 2560x1440 3840x2160, all and 2.
-// Prints a table and "figure value" lines: CPU ms per frame of this process
-// (the driver's threads included) and of the X server.
+// Ways: the bare window, show() as it is, and show() through the general sharp
+// scaling shader (setPlainShowing). Prints a table and "figure value" lines:
+// CPU ms per frame of this process (the driver's threads included) and of the
+// X server.
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "../program/figures.h"
 #include "../program/floor_window.h"
+#include "busy_picture.h"
 #include "gl_functions.h"
 #include "gl_renderer.h"
 #include "program_run.h"
@@ -33,18 +35,6 @@ constexpr int SETTLE_FRAMES = 20;
 constexpr int ROUNDS = 7;
 constexpr int MEASURED_FRAMES = 40;  // per round
 
-// Random colours, every pixel its own: the scaling mixes a different pair at
-// every border.
-TPixels busyPicture() {
-  std::mt19937 random(1214);
-  TPixels p;
-  p.width = PICTURE_W;
-  p.height = PICTURE_H;
-  p.rgba.resize(static_cast<size_t>(PICTURE_W) * PICTURE_H * 4);
-  for (size_t i = 0; i < p.rgba.size(); ++i) p.rgba[i] = i % 4 == 3 ? 255 : random() & 255;
-  return p;
-}
-
 struct TFigures {
   double cpuMs = 0, serverMs = 0, wallMs = 0;
   bool ok = false;
@@ -52,10 +42,12 @@ struct TFigures {
 
 struct TWay {
   const char* name;
-  bool bare;  // clear and present only
+  bool bare;   // clear and present only
+  bool plain;  // the general sharp scaling shader wherever the picture is scaled
 };
 
-const TWay WAYS[] = {{"bare window", true}, {"show", false}};
+const TWay WAYS[] = {
+    {"bare window", true, false}, {"show", false, false}, {"plain show", false, true}};
 constexpr int WAY_COUNT = sizeof WAYS / sizeof WAYS[0];
 
 struct TResult {
@@ -71,7 +63,8 @@ TResult measureAll(const TXServer& server) {
   int drawableW = 0, drawableH = 0;
   SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
   TGlRenderer renderer;
-  const TCellRect cell = renderer.atlas(0).add(busyPicture(), 0, 0, PICTURE_W, PICTURE_H, "busy");
+  const TPixels picture = busyPicture(PICTURE_W, PICTURE_H, 1214);
+  const TCellRect cell = renderer.atlas(0).add(picture, 0, 0, PICTURE_W, PICTURE_H, "busy");
   renderer.open(PICTURE_W, PICTURE_H);
   renderer.quad(0, 0, 0, PICTURE_W, PICTURE_H, cell, 0xffffffff);
   renderer.flush();
@@ -83,6 +76,7 @@ TResult measureAll(const TXServer& server) {
       glClearColor(1, 1, 1, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     } else {
+      renderer.setPlainShowing(WAYS[way].plain);
       renderer.show(drawableW, drawableH, box.x, box.y, box.w, box.h);
     }
     SDL_GL_SwapWindow(window);
@@ -127,7 +121,8 @@ int main(int argc, char** argv) {
   if (coreCounts.empty()) coreCounts = {0, 2};
 
   std::printf("The %dx%d picture shown and presented under Xvfb, the quickest of %d rounds of "
-              "%d frames:\n", PICTURE_W, PICTURE_H, ROUNDS, MEASURED_FRAMES);
+              "%d frames:\n",
+              PICTURE_W, PICTURE_H, ROUNDS, MEASURED_FRAMES);
   std::printf("  %-14s %11s %5s %9s %9s %9s %11s\n", "way", "window", "cores", "CPU ms/f",
               "wall ms/f", "X srv ms", "over bare");
   std::vector<std::string> lines;
@@ -151,8 +146,7 @@ int main(int argc, char** argv) {
           continue;
         }
         std::printf("  %-14s %5dx%-5d %5s %9.2f %9.2f %9.2f %11.2f\n", WAYS[way].name, w, h,
-                    coreName.c_str(), f.cpuMs, f.wallMs, f.serverMs,
-                    f.cpuMs - r.figures[0].cpuMs);
+                    coreName.c_str(), f.cpuMs, f.wallMs, f.serverMs, f.cpuMs - r.figures[0].cpuMs);
         std::string key = WAYS[way].name;
         for (char& c : key) c = c == ' ' ? '_' : c;
         lines.push_back("show_" + key + "_" + std::to_string(w) + "x" + std::to_string(h) + "_" +
