@@ -549,13 +549,15 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
 bool TGlRenderer::showsByBorders(int w, int h) const {
   // Mesa's software driver rounds a linear sampling position to the nearest
   // 1/256 of a picture pixel and mixes with that step's weights. Both shaders
-  // put a position within a small fraction of a step of the exact one (the
-  // error grows with the enlargement, hence the limit of 4 times). So the two
+  // put a position within a small fraction of a step of the exact one, the
+  // general shader's error growing with the enlargement (hence the limit of 4
+  // times, up to which the display test compares every pixel). So the two
   // take the same step, and give the same pixels, wherever every exact
   // position is a whole step: the picture enlarged alike on both axes (the
   // general shader scales both by w / pictureW), with 256 w a multiple of
-  // pictureW. Common windows are of that kind: for 1024 x 768, 1280 x 1024,
-  // 1920 x 1080, 2560 x 1440, 3840 x 2160 (boxes 4:3, widths multiples of 4).
+  // pictureW. For a 1024 x 768 picture the boxes on 1280 x 1024, 1920 x 1080,
+  // 2560 x 1440 and 3840 x 2160 screens are of that kind (4:3, widths
+  // multiples of 4); on others the general shader draws.
   return samplesInSteps_ && w > pictureW_ && w <= 4 * pictureW_ &&
          int64_t{w} * pictureH_ == int64_t{h} * pictureW_ && 256 * int64_t{w} % pictureW_ == 0;
 }
