@@ -11,6 +11,9 @@
 #   meadow       bench/meadow   the grown meadow and the long meadow after 1 and 3 hours on
 #                               the real renderer, at 1024x768 and 1920x1080, all cores
 #                               and two (own Xvfbs; about seven minutes)
+#   show         bench/show     the picture put on the window at six window sizes, the
+#                               renderer's way and the general shader's, all cores and two
+#                               (own Xvfbs)
 #   memory       bytes per world object, peaks at the title, in the meadow and
 #                after one simulated hour (tools/soak)
 #
@@ -48,6 +51,8 @@ step "meadow"
 step "meadow, SDL's renderer"
 "$build/bench/meadow/petalhum_bench_meadow" sdl-renderer grown 1024x768 2 all \
   >"$results/meadow-sdl.txt"
+step "show"
+"$build/bench/show/petalhum_bench_show" >"$results/show.txt"
 step "one simulated hour"
 "$build/tools/soak/petalhum_soak" 216000 >"$results/soak.txt" 2>/dev/null
 step "done"
@@ -170,6 +175,17 @@ done
 meadow_file=meadow-sdl.txt meadow_renderer=", SDL's renderer"
 meadow grown 1024x768 2 -
 meadow grown 1024x768 all -
+for size in 1920x1080 3840x2160; do
+  for cores in 2 all; do
+    key="${size}_$cores"
+    row "Show pass, $size, $cores cores: CPU ms/frame over bare" "below the general shader" \
+      "$(awk -v s="$(figure show.txt "show_show_${key}_cpu_ms")" \
+             -v p="$(figure show.txt "show_plain_show_${key}_cpu_ms")" \
+             -v b="$(figure show.txt "show_bare_window_${key}_cpu_ms")" \
+             'BEGIN { printf "%.2f (general shader %.2f)", s - b, p - b }')" \
+      "$(met "$(figure show.txt "show_show_${key}_cpu_ms") < $(figure show.txt "show_plain_show_${key}_cpu_ms")")"
+  done
+done
 row "Memory per world object (1,000,000 objects)" "under 160 bytes" \
   "$(printf '%.1f' "$bytes_object") bytes" "$(met "$bytes_object < 160")"
 row "  $sizes" "" "" ""

@@ -20,17 +20,11 @@
 // forked from it that opens the window on the X server of its size, so every
 // setting sees the same world. Ends with "figure value" lines for
 // tools/bench.sh.
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -80,33 +74,6 @@ struct TFigures {
   bool ok = false;
 };
 
-double cpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);  // every thread: the driver's drawing threads too
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// CPU time the X server has used, s: it takes each frame's pixels from the window.
-double serverSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::istringstream fields(text.substr(text.rfind(')') + 2));
-  std::string field;
-  double ticks = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i >= 14) ticks += std::atof(field.c_str());  // utime, stime
-  }
-  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-void pinTo(pid_t pid, int cores) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  for (int c = 0; c < cores; ++c) CPU_SET(c, &set);
-  sched_setaffinity(pid, sizeof set, &set);
-}
-
 // Runs SETTLE_FRAMES and then MEASURED_FRAMES of `frame`, which presents one.
 TFigures measure(const TSetting& setting, const std::function<void()>& frame) {
   for (int i = 0; i < SETTLE_FRAMES; ++i) frame();
@@ -154,49 +121,23 @@ TFigures floorFrames(const TSetting& setting) {
 bool refuseOpenGl = false;  // sdl-renderer: the platform draws through SDL's renderer
 
 TFigures inChild(const TSetting& setting, TWorld* world) {
-  int fds[2];
-  if (pipe(fds) != 0) throw std::runtime_error("no pipe");
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    TFigures f;
-    try {
-      setenv("DISPLAY", setting.server->name().c_str(), 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      if (refuseOpenGl) setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1);
-      if (setting.cores) {
-        setenv("LP_NUM_THREADS", std::to_string(setting.cores).c_str(), 1);
-        pinTo(0, setting.cores);
-      }
-      if (world) {
-        world->p.button = false;
-        world->p.x = TScriptedSdl::STILL_X;
-        world->p.y = TScriptedSdl::STILL_Y;
-        world->p.script = nullptr;
-        world->p.show();
-        if (world->p.drawsWithOpenGl() == refuseOpenGl) {
-          throw std::runtime_error(refuseOpenGl ? "OpenGL was not refused" : "no OpenGL");
-        }
-        f = measure(setting, [world] { framePass(world->g); });
-        f.objects = static_cast<int>(world->g.TDO_list.size());
-      } else {
-        f = floorFrames(setting);
-      }
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "petalhum_bench_meadow: %s: %s\n", setting.name().c_str(),
-                   error.what());
+  const std::string name = "petalhum_bench_meadow: " + setting.name();
+  return measureInChild<TFigures>(name.c_str(), setting.server->name(), setting.cores, [&] {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (refuseOpenGl) setenv("MESA_GL_VERSION_OVERRIDE", "1.4", 1);
+    if (!world) return floorFrames(setting);
+    world->p.button = false;
+    world->p.x = TScriptedSdl::STILL_X;
+    world->p.y = TScriptedSdl::STILL_Y;
+    world->p.script = nullptr;
+    world->p.show();
+    if (world->p.drawsWithOpenGl() == refuseOpenGl) {
+      throw std::runtime_error(refuseOpenGl ? "OpenGL was not refused" : "no OpenGL");
     }
-    if (write(fds[1], &f, sizeof f) != sizeof f) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  TFigures f;
-  if (read(fds[0], &f, sizeof f) != sizeof f) f = {};
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
-  return f;
+    TFigures f = measure(setting, [world] { framePass(world->g); });
+    f.objects = static_cast<int>(world->g.TDO_list.size());
+    return f;
+  });
 }
 
 struct TRow {
@@ -223,26 +164,19 @@ void printRow(const TRow& row, const TFigures& floor) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> scenes;
-  std::vector<std::pair<int, int>> sizes;
-  std::vector<int> coreCounts;
+  TScreensAndCores asked;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    int w = 0, h = 0;
     if (arg == "sdl-renderer") {
       refuseOpenGl = true;
     } else if (arg == "grown" || (arg.size() > 1 && arg.back() == 'h')) {
       scenes.push_back(arg);
-    } else if (std::sscanf(arg.c_str(), "%dx%d", &w, &h) == 2) {
-      sizes.emplace_back(w, h);
-    } else if (arg == "all") {
-      coreCounts.push_back(0);
-    } else if (std::atoi(arg.c_str()) > 0) {
-      coreCounts.push_back(std::atoi(arg.c_str()));
-    } else {
+    } else if (!asked.take(arg)) {
       std::fprintf(stderr, "petalhum_bench_meadow: what is %s?\n", arg.c_str());
       return 2;
     }
   }
+  auto& [sizes, coreCounts] = asked;
   if (scenes.empty()) scenes = {"grown", "1h", "3h"};
   if (sizes.empty()) sizes = {{1024, 768}, {1920, 1080}};
   if (coreCounts.empty()) coreCounts = {0, 2};

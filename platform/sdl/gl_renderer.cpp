@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "platform.h"
@@ -96,6 +97,36 @@ void main() {
 }
 )";
 
+// The same pixels as SHOW_FRAGMENT where showsByBorders() says so, with less
+// work per pixel: the sampling position comes from the nearest border between
+// picture pixels. Along each axis, a window pixel whose centre lies `d`
+// picture pixels past border n samples at n + clamp(d * sharpness, -0.5, 0.5):
+// the middle of the picture pixel it lies wholly inside, or across the border
+// in proportion to how much of it lies on each side. Near the middle of a
+// picture pixel both borders give that middle, so which one is nearest need
+// not be exact.
+const char* const BORDER_SHOW_VERTEX = R"(#version 120
+attribute vec2 corner;
+uniform vec2 pictureSize;
+varying vec2 halfPast;
+void main() {
+  halfPast = (corner * 0.5 + 0.5) * pictureSize + 0.5;
+  gl_Position = vec4(corner, 0.0, 1.0);
+}
+)";
+
+const char* const BORDER_SHOW_FRAGMENT = R"(#version 120
+uniform sampler2D picture;
+uniform vec2 invPictureSize;
+uniform float sharpness;
+varying vec2 halfPast;
+void main() {
+  vec2 border = floor(halfPast);
+  vec2 texel = border + clamp((halfPast - 0.5 - border) * sharpness, -0.5, 0.5);
+  gl_FragColor = vec4(texture2D(picture, texel * invPictureSize).rgb, 1.0);
+}
+)";
+
 GLuint compile(GLenum type, const char* source) {
   GLuint shader = gl.CreateShader(type);
   gl.ShaderSource(shader, 1, &source, nullptr);
@@ -178,12 +209,10 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   plainProgram_ = makeSpriteProgram(SPRITE_FRAGMENT);
   opaqueProgram_ = makeSpriteProgram(OPAQUE_FRAGMENT);
   translucentProgram_ = makeSpriteProgram(TRANSLUCENT_FRAGMENT);
-  showProgram_ = link(SHOW_VERTEX, SHOW_FRAGMENT, {{AT_CORNER, "corner"}});
-  pictureSizeAt_ = gl.GetUniformLocation(showProgram_, "pictureSize");
-  sharpnessAt_ = gl.GetUniformLocation(showProgram_, "sharpness");
-  gl.UseProgram(showProgram_);
-  gl.Uniform1i(gl.GetUniformLocation(showProgram_, "picture"), 0);
-  gl.Uniform2f(pictureSizeAt_, static_cast<float>(pictureW), static_cast<float>(pictureH));
+  plainShow_ = makeShowProgram(SHOW_VERTEX, SHOW_FRAGMENT);
+  borderShow_ = makeShowProgram(BORDER_SHOW_VERTEX, BORDER_SHOW_FRAGMENT);
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  samplesInSteps_ = renderer && std::strstr(renderer, "llvmpipe");
 
   GLuint quadBuffers[3];
   gl.GenBuffers(3, quadBuffers);  // filled as the frames grow
@@ -243,7 +272,8 @@ void TGlRenderer::close() {
   for (const TSpriteProgram* program : {&plainProgram_, &opaqueProgram_, &translucentProgram_}) {
     gl.DeleteProgram(program->id);
   }
-  gl.DeleteProgram(showProgram_);
+  gl.DeleteProgram(plainShow_.id);
+  gl.DeleteProgram(borderShow_.id);
 }
 
 void TGlRenderer::clear(uint8_t r, uint8_t g, uint8_t b) {
@@ -527,8 +557,9 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   }
   glViewport(x, drawableH - y - h, w, h);
   glDisable(GL_BLEND);
-  gl.UseProgram(showProgram_);
-  gl.Uniform1f(sharpnessAt_, static_cast<float>(w) / static_cast<float>(pictureW_));
+  const TShowProgram& program = !plainShowing_ && showsByBorders(w, h) ? borderShow_ : plainShow_;
+  gl.UseProgram(program.id);
+  gl.Uniform1f(program.sharpnessAt, static_cast<float>(w) / static_cast<float>(pictureW_));
   glBindTexture(GL_TEXTURE_2D, pictureTexture_);
   gl.DisableVertexAttribArray(AT_TEXEL);
   gl.DisableVertexAttribArray(AT_COLOUR);
@@ -539,6 +570,35 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
   gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, pictureW_, pictureH_);
+}
+
+bool TGlRenderer::showsByBorders(int w, int h) const {
+  // Mesa's software driver rounds a linear sampling position to the nearest
+  // 1/256 of a picture pixel and mixes with that step's weights. Both shaders
+  // put a position within a small fraction of a step of the exact one, the
+  // general shader's error growing with the enlargement (hence the limit of 4
+  // times, up to which the display test compares every pixel). So the two
+  // take the same step, and give the same pixels, wherever every exact
+  // position is a whole step: the picture enlarged alike on both axes (the
+  // general shader scales both by w / pictureW), with 256 w a multiple of
+  // pictureW. For a 1024 x 768 picture the boxes on 1280 x 1024, 1920 x 1080,
+  // 2560 x 1440 and 3840 x 2160 screens are of that kind (4:3, widths
+  // multiples of 4); on others the general shader draws.
+  return samplesInSteps_ && w > pictureW_ && w <= 4 * pictureW_ &&
+         int64_t{w} * pictureH_ == int64_t{h} * pictureW_ && 256 * int64_t{w} % pictureW_ == 0;
+}
+
+TGlRenderer::TShowProgram TGlRenderer::makeShowProgram(const char* vertex,
+                                                       const char* fragment) const {
+  TShowProgram program;
+  program.id = link(vertex, fragment, {{AT_CORNER, "corner"}});
+  program.sharpnessAt = gl.GetUniformLocation(program.id, "sharpness");
+  gl.UseProgram(program.id);
+  gl.Uniform1i(gl.GetUniformLocation(program.id, "picture"), 0);
+  const float w = static_cast<float>(pictureW_), h = static_cast<float>(pictureH_);
+  gl.Uniform2f(gl.GetUniformLocation(program.id, "pictureSize"), w, h);
+  gl.Uniform2f(gl.GetUniformLocation(program.id, "invPictureSize"), 1.0f / w, 1.0f / h);
+  return program;
 }
 
 TPixels TGlRenderer::readPicture() {

@@ -89,6 +89,12 @@ class TGlRenderer : public TRenderer {
     flush();
     plain_ = plain;
   }
+  // true: show() always samples through the general sharp scaling shader;
+  // the same window pixels, for tests to compare with.
+  void setPlainShowing(bool plain) { plainShowing_ = plain; }
+  // Whether show() samples a picture shown w x h from its nearest borders,
+  // a cheaper way to the same pixels, rather than through the general shader.
+  bool showsByBorders(int w, int h) const;
 
  private:
   struct TAtlasTexture;
@@ -96,11 +102,16 @@ class TGlRenderer : public TRenderer {
     GLuint id = 0;
     GLint invAtlasAt = -1, toClipAt = -1, firstQuadAt = -1;
   };
+  struct TShowProgram {
+    GLuint id = 0;
+    GLint sharpnessAt = -1;
+  };
   void changeBatch(int kind);  // another atlas, or more room
   void upload(TAtlasTexture& texture, int kind);
   void fitIndices(int quads);  // the index buffers cover at least this many quads
   void fitToDriver(TAtlas& atlas) const;  // the driver's largest texture as its limit
   TSpriteProgram makeSpriteProgram(const char* fragment) const;
+  TShowProgram makeShowProgram(const char* vertex, const char* fragment) const;
   void attachDepth();  // the depth buffer, where the driver can draw with one
   void drawLayered(const TAtlas& atlas, int quads);  // the two passes over the queued quads
   void useProgram(const TSpriteProgram& program, const TAtlas& atlas);
@@ -130,8 +141,9 @@ class TGlRenderer : public TRenderer {
   TTileCover tiles_;
   std::vector<GLuint> tiled_;
   std::vector<TTileRun> runs_;
-  GLuint showProgram_ = 0;
-  GLint pictureSizeAt_ = -1, sharpnessAt_ = -1;
+  TShowProgram plainShow_, borderShow_;
+  bool plainShowing_ = false;
+  bool samplesInSteps_ = false;  // the driver's sampler is the one showsByBorders() knows
   GLuint vertexBuffer_ = 0, cornerBuffer_ = 0;
   // Indices of the quads in order and each quad's place (its four corners'
   // `order`), shared by every batch; and the passes' lists, streamed.

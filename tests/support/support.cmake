@@ -1,4 +1,5 @@
-# What the tests and the benchmarks share; each includes this, the first
+# What the tests and the benchmarks share (busy_picture.h too: a picture hard
+# to scale, a header alone); each includes this, the first
 # defines it. petalhum_samples: raw 16-bit sound files (SDL's disk audio
 # driver) read back. petalhum_program_run: the real program on an X server of
 # its own (Xvfb), driven by XTest. petalhum_short_of_memory: a process kept
