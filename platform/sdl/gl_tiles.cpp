@@ -75,15 +75,28 @@ bool TTexelMask::test(const std::vector<uint64_t>& bits, bool every, int x0, int
 }
 
 void TTileCover::start(int pictureW, int pictureH) {
-  pictureW_ = pictureW;
-  pictureH_ = pictureH;
-  tilesX_ = (pictureW + TILE - 1) / TILE;
-  tilesY_ = (pictureH + TILE - 1) / TILE;
-  const auto tiles = static_cast<size_t>(tilesX_) * tilesY_;
-  quads_.resize(tiles);
-  for (auto& list : quads_) list.clear();
-  coveredBy_.assign(tiles, -1);
-  covered_.assign(tiles * TILE, 0);
+  const auto tiles = static_cast<size_t>((pictureW + TILE - 1) / TILE) * ((pictureH + TILE - 1) / TILE);
+  if (pictureW != pictureW_ || pictureH != pictureH_ || quads_.size() != tiles) {
+    pictureW_ = pictureW;
+    pictureH_ = pictureH;
+    tilesX_ = (pictureW + TILE - 1) / TILE;
+    tilesY_ = (pictureH + TILE - 1) / TILE;
+    quads_.assign(tiles, {});
+    coveredBy_.assign(tiles, -1);
+    covered_.assign(tiles * TILE, 0);
+    isTouched_.assign(tiles, false);
+    touched_.clear();
+    return;
+  }
+  // Only the squares the last batch wrote to need clearing: a frame of small
+  // sprites touches few.
+  for (size_t tile : touched_) {
+    quads_[tile].clear();
+    coveredBy_[tile] = -1;
+    std::fill_n(covered_.begin() + static_cast<long>(tile * TILE), TILE, 0);
+    isTouched_[tile] = false;
+  }
+  touched_.clear();
 }
 
 void TTileCover::axis(float a, float b, int t0, int t1, int first, int last,
@@ -134,6 +147,10 @@ void TTileCover::addOpaque(int quad, const TVertex* v, const TTexelMask& mask) {
       const int texelX0 = std::min(left.lo, right.lo), texelX1 = std::max(left.hi, right.hi);
       const int texelY0 = std::min(top.lo, bottom.lo), texelY1 = std::max(top.hi, bottom.hi);
       if (!mask.anyInk(texelX0, texelY0, texelX1, texelY1)) continue;
+      if (!isTouched_[tile]) {
+        isTouched_[tile] = true;
+        touched_.push_back(tile);
+      }
       if (x1 - x0 + 1 == w && y1 - y0 + 1 == h && left.inside && right.inside && top.inside &&
           bottom.inside && mask.allOpaque(texelX0, texelY0, texelX1, texelY1)) {
         quads_[tile].push_back(quad);
@@ -189,8 +206,8 @@ bool TTileCover::hidden(int quad, const TVertex* v) const {
 // quad drawn where it does not show is discarded or hidden pixel by pixel,
 // which is what the driver would do with the whole quad. What a run costs is
 // guessed as its pixels times its quads, and a fixed cost for each run.
-int64_t TTileCover::plan(int tx, int ty, int size, std::vector<int>& quads,
-                         std::vector<TTileRun>& runs, std::vector<std::vector<int>>& lists) const {
+int64_t TTileCover::plan(int tx, int ty, int size, int depth, std::vector<TTileRun>& runs) const {
+  std::vector<int>& quads = scratch_[static_cast<size_t>(depth)];
   quads.clear();
   if (tx >= tilesX_ || ty >= tilesY_) return 0;
   const int x = tx * TILE, y = ty * TILE;
@@ -199,15 +216,16 @@ int64_t TTileCover::plan(int tx, int ty, int size, std::vector<int>& quads,
     quads = quads_[static_cast<size_t>(ty) * tilesX_ + tx];
     if (quads.empty()) return 0;
     runs.push_back({x, y, w, h, 0, 0});
-    lists.push_back(quads);
+    lists_[runs.size() - 1] = quads;
     return RUN_COST + static_cast<int64_t>(w) * h * static_cast<int64_t>(quads.size());
   }
   const size_t firstRun = runs.size();
   int64_t apart = 0;
-  std::vector<int> part, both;
+  std::vector<int>& both = merged_[static_cast<size_t>(depth)];
   const int half = size / 2;
   for (int i = 0; i < 4; ++i) {
-    apart += plan(tx + (i % 2) * half, ty + (i / 2) * half, half, part, runs, lists);
+    apart += plan(tx + (i % 2) * half, ty + (i / 2) * half, half, depth + 1, runs);
+    const std::vector<int>& part = scratch_[static_cast<size_t>(depth) + 1];
     both.clear();
     std::set_union(quads.begin(), quads.end(), part.begin(), part.end(), std::back_inserter(both),
                    std::greater<>());
@@ -217,23 +235,40 @@ int64_t TTileCover::plan(int tx, int ty, int size, std::vector<int>& quads,
   const int64_t whole = RUN_COST + static_cast<int64_t>(w) * h * static_cast<int64_t>(quads.size());
   if (whole > apart) return apart;
   runs.resize(firstRun);
-  lists.resize(firstRun);
   runs.push_back({x, y, w, h, 0, 0});
-  lists.push_back(quads);
+  lists_[firstRun] = quads;
   return whole;
 }
 
 void TTileCover::runs(std::vector<uint32_t>& corners, std::vector<TTileRun>& runs) const {
   corners.clear();
   runs.clear();
-  std::vector<std::vector<int>> lists;
-  std::vector<int> quads;
+  if (touched_.empty()) return;
+  // A run per square at most; each block's runs are planned in turn.
+  if (lists_.size() < quads_.size()) lists_.resize(quads_.size());
+  for (int depth = 0, size = BLOCK; size >= 1; ++depth, size /= 2) {
+    scratch_.resize(static_cast<size_t>(depth) + 2);
+    merged_.resize(static_cast<size_t>(depth) + 2);
+  }
+  std::vector<bool> blockTouched(static_cast<size_t>((tilesX_ + BLOCK - 1) / BLOCK) *
+                                     ((tilesY_ + BLOCK - 1) / BLOCK),
+                                 false);
+  const int blocksX = (tilesX_ + BLOCK - 1) / BLOCK;
+  for (size_t tile : touched_) {
+    const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX_));
+    const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX_));
+    blockTouched[static_cast<size_t>(ty / BLOCK) * blocksX + tx / BLOCK] = true;
+  }
   for (int ty = 0; ty < tilesY_; ty += BLOCK) {
-    for (int tx = 0; tx < tilesX_; tx += BLOCK) plan(tx, ty, BLOCK, quads, runs, lists);
+    for (int tx = 0; tx < tilesX_; tx += BLOCK) {
+      if (blockTouched[static_cast<size_t>(ty / BLOCK) * blocksX + tx / BLOCK]) {
+        plan(tx, ty, BLOCK, 0, runs);
+      }
+    }
   }
   for (size_t r = 0; r < runs.size(); ++r) {
     runs[r].first = static_cast<int>(corners.size());
-    for (int quad : lists[r]) {
+    for (int quad : lists_[r]) {
       const auto first = static_cast<uint32_t>(quad) * 4;
       corners.insert(corners.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
     }

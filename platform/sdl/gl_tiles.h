@@ -101,9 +101,9 @@ class TTileCover {
   };
   // The pixels first..last of a quad spanning a..b, texels t0..t1 at those edges.
   // Plans the runs of the block of size x size squares from square (tx, ty):
-  // appends them with their quads, and gives their cost and the block's quads.
-  int64_t plan(int tx, int ty, int size, std::vector<int>& quads, std::vector<TTileRun>& runs,
-               std::vector<std::vector<int>>& lists) const;
+  // appends them with their quads, and gives their cost.
+  // The block's quads are left in scratch_[depth]; run r's quads in lists_[r].
+  int64_t plan(int tx, int ty, int size, int depth, std::vector<TTileRun>& runs) const;
   static void axis(float a, float b, int t0, int t1, int first, int last,
                    std::vector<TPixels>& runs);
   int tilesX_ = 0, tilesY_ = 0, pictureW_ = 0, pictureH_ = 0;
@@ -111,4 +111,8 @@ class TTileCover {
   std::vector<int> coveredBy_;           // per square: the quad that covered it all, or -1
   std::vector<uint64_t> covered_;        // per square, TILE rows: pixels under opaque texels
   std::vector<TPixels> columns_, rows_;  // of the quad being offered
+  std::vector<size_t> touched_;          // squares written to since start()
+  std::vector<bool> isTouched_;
+  // Kept to allocate once: quads per level of planning, and per run.
+  mutable std::vector<std::vector<int>> scratch_, merged_, lists_;
 };
