@@ -17,8 +17,12 @@ struct TRange {
   bool empty() const { return first > last; }
 };
 
-// Whole numbers far outside any picture stay far outside once converted.
-int toInt(double value) { return static_cast<int>(std::clamp(value, -1e8, 1e8)); }
+// Whole numbers far outside any picture stay far outside once converted,
+// and a position that is not a number is taken as far off to the left.
+int toInt(double value) {
+  if (!(value > -1e8)) return -100'000'000;
+  return static_cast<int>(std::min(value, 1e8));
+}
 
 // std::floor, without the library call it is on plain x86-64.
 int floorToInt(double value) {

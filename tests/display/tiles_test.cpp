@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "gl_tiles.h"
@@ -157,6 +158,21 @@ TEST(TileCover, PixelsNearAQuadEdgeOrATexelEdgeAreNotTakenAsCovered) {
     cover.addOpaque(0, far.v, mask);
     EXPECT_EQ(listed(cover, 0, 0, 0), c.farShows);
     EXPECT_EQ(cover.hidden(0, far.v), !c.farShows);
+  }
+}
+
+TEST(TileCover, QuadsFarOffOrNotAtAllPlacedListNothing) {
+  const TTexelMask mask = twoCells();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const TQuad quads[] = {quad(nan, 0, TILE, TILE, 0, 0, 16, 16), quad(0, nan, TILE, nan, 0, 0, 16, 16),
+                         quad(-inf, -inf, inf, inf, 0, 0, 16, 16), quad(-3e9f, 0, -2e9f, TILE, 0, 0, 16, 16),
+                         quad(5, 5, 5, 9, 0, 0, 16, 16)};  // the last one has no width
+  for (const TQuad& q : quads) {
+    TTileCover cover;
+    cover.start(2 * TILE, 2 * TILE);
+    cover.addOpaque(0, q.v, mask);
+    for (int t = 0; t < 4; ++t) EXPECT_TRUE(cover.quadsIn(t % 2, t / 2).empty());
   }
 }
 
