@@ -339,12 +339,11 @@ void TGlRenderer::fitIndices(int quads) {
   // start-up time and memory that a title screen of one sprite never uses.
   const auto wanted = static_cast<unsigned>(std::max(quads, MIN_INDEX_QUADS));
   const int count = std::min(BATCH_QUADS, static_cast<int>(std::bit_ceil(wanted)));
-  // Each quad is two triangles over its four corners.
-  std::vector<GLuint> indices(static_cast<size_t>(count) * 6);
+  std::vector<GLuint> indices;
+  indices.reserve(static_cast<size_t>(count) * 6);
   std::vector<float> order(static_cast<size_t>(count) * 4);
   for (GLuint q = 0; q < static_cast<GLuint>(count); ++q) {
-    const GLuint first = q * 4, corners[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i) indices[q * 6 + i] = first + corners[i];
+    appendQuadCorners(indices, q);
     for (int i = 0; i < 4; ++i) order[q * 4 + i] = static_cast<float>(q);
   }
   const auto fill = [](GLenum target, GLuint buffer, const auto& values) {
@@ -415,29 +414,36 @@ void TGlRenderer::drawLayered(const TAtlas& atlas, int quads) {
     std::memcpy(colour, &v[0].colour, sizeof colour);
     return colour[3] == 255;
   };
-  const auto add = [](std::vector<GLuint>& list, int quad) {
-    const auto first = static_cast<GLuint>(quad) * 4;
-    list.insert(list.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-  };
   // Sharp quads at full tint show their atlas texels as they are: those are
   // sorted into squares of the picture, and whatever lies wholly under their
-  // opaque texels is left out of both passes.
+  // opaque texels is left out of both passes. The rest go whole to the
+  // passes they can put texels down in.
+  enum : uint8_t { OPAQUE_WHOLE = 1, TRANSLUCENT = 2 };
+  passes_.resize(static_cast<size_t>(quads));
   tiles_.start(pictureW_, pictureH_);
   const TTexelMask& mask = atlases_[static_cast<size_t>(kind_)]->mask;
   for (int q = quads - 1; q >= 0; --q) {
     const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
-    if (fullTint(v) && sharp(v)) tiles_.addOpaque(q, v, mask);
+    uint8_t& passes = passes_[static_cast<size_t>(q)];
+    if (!fullTint(v)) {
+      passes = TRANSLUCENT;
+    } else if (!sharp(v)) {
+      passes = OPAQUE_WHOLE | TRANSLUCENT;
+    } else {
+      tiles_.addOpaque(q, v, mask);
+      passes = onlyOpaqueOrClear ? 0 : TRANSLUCENT;
+    }
   }
   mipped_.clear();
   translucent_.clear();
   for (int q = quads - 1; q >= 0; --q) {
-    const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
-    if (fullTint(v) && !sharp(v) && !tiles_.hidden(q, v)) add(mipped_, q);
+    uint8_t& passes = passes_[static_cast<size_t>(q)];
+    if (passes != 0 && tiles_.hidden(q, vertices_.get() + static_cast<size_t>(q) * 4)) passes = 0;
+    if (passes & OPAQUE_WHOLE) appendQuadCorners(mipped_, static_cast<uint32_t>(q));
   }
   for (int q = 0; q < quads; ++q) {
-    const TVertex* v = vertices_.get() + static_cast<size_t>(q) * 4;
-    if (!(onlyOpaqueOrClear && fullTint(v) && sharp(v)) && !tiles_.hidden(q, v)) {
-      add(translucent_, q);
+    if (passes_[static_cast<size_t>(q)] & TRANSLUCENT) {
+      appendQuadCorners(translucent_, static_cast<uint32_t>(q));
     }
   }
   tiles_.runs(tiled_, runs_);
@@ -510,11 +516,10 @@ TGlRenderer::TSpriteProgram TGlRenderer::makeSpriteProgram(const char* fragment)
                     {{AT_POSITION, "position"}, {AT_TEXEL, "texel"}, {AT_COLOUR, "colour"},
                      {AT_ORDER, "order"}});
   program.invAtlasAt = gl.GetUniformLocation(program.id, "invAtlas");
-  program.toClipAt = gl.GetUniformLocation(program.id, "toClip");
   program.firstQuadAt = gl.GetUniformLocation(program.id, "firstQuad");
   gl.UseProgram(program.id);
   gl.Uniform1i(gl.GetUniformLocation(program.id, "atlas"), 0);
-  gl.Uniform2f(program.toClipAt, 2.0f / static_cast<float>(pictureW_),
+  gl.Uniform2f(gl.GetUniformLocation(program.id, "toClip"), 2.0f / static_cast<float>(pictureW_),
                2.0f / static_cast<float>(pictureH_));
   return program;
 }

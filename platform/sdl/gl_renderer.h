@@ -25,6 +25,8 @@
 #include <memory>
 #include <vector>
 
+#include <SDL_video.h>
+
 #include "gl_atlas.h"
 #include "gl_functions.h"
 #include "gl_tiles.h"
@@ -82,6 +84,12 @@ class TGlRenderer : public TRenderer {
 
   int drawCallsLastFrame() const override { return lastFrameDrawCalls_; }  // sprite batches
 
+  // The window through its OpenGL context, which must be current.
+  void drawableSize(int& w, int& h) const override { SDL_GL_GetDrawableSize(window_, &w, &h); }
+  bool setSwapInterval(int interval) override { return SDL_GL_SetSwapInterval(interval) == 0; }
+  void finish() override { glFinish(); }
+  void present() override { SDL_GL_SwapWindow(window_); }
+
   // true: every quad drawn in order with blending alone, the depth buffer
   // unused; the same picture, for tests to compare with. Takes effect from
   // the next batch on.
@@ -100,7 +108,7 @@ class TGlRenderer : public TRenderer {
   struct TAtlasTexture;
   struct TSpriteProgram {
     GLuint id = 0;
-    GLint invAtlasAt = -1, toClipAt = -1, firstQuadAt = -1;
+    GLint invAtlasAt = -1, firstQuadAt = -1;
   };
   struct TShowProgram {
     GLuint id = 0;
@@ -137,6 +145,7 @@ class TGlRenderer : public TRenderer {
   // The two passes' quads as lists of corners: opaque texels of other than
   // sharp quads, nearest first; the rest in order. Kept to allocate once.
   std::vector<GLuint> mipped_, translucent_;
+  std::vector<uint8_t> passes_;  // per queued quad: the passes it is drawn whole in
   // The sharp quads' opaque texels, square by square (see gl_tiles.h).
   TTileCover tiles_;
   std::vector<GLuint> tiled_;

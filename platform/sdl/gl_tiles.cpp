@@ -1,6 +1,7 @@
 #include "gl_tiles.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -90,6 +91,13 @@ void TTileCover::start(int pictureW, int pictureH) {
     covered_.assign(tiles * TILE, 0);
     isTouched_.assign(tiles, false);
     touched_.clear();
+    // A run per square at most, and quads for each level of planning.
+    lists_.assign(tiles, {});
+    scratch_.assign(std::bit_width(static_cast<unsigned>(BLOCK)) + 1, {});
+    merged_.assign(scratch_.size(), {});
+    blockTouched_.assign(static_cast<size_t>((tilesX_ + BLOCK - 1) / BLOCK) *
+                             ((tilesY_ + BLOCK - 1) / BLOCK),
+                         false);
     return;
   }
   // Only the squares the last batch wrote to need clearing: a frame of small
@@ -248,34 +256,24 @@ void TTileCover::runs(std::vector<uint32_t>& corners, std::vector<TTileRun>& run
   corners.clear();
   runs.clear();
   if (touched_.empty()) return;
-  // A run per square at most; each block's runs are planned in turn.
-  if (lists_.size() < quads_.size()) lists_.resize(quads_.size());
-  for (int depth = 0, size = BLOCK; size >= 1; ++depth, size /= 2) {
-    scratch_.resize(static_cast<size_t>(depth) + 2);
-    merged_.resize(static_cast<size_t>(depth) + 2);
-  }
-  std::vector<bool> blockTouched(static_cast<size_t>((tilesX_ + BLOCK - 1) / BLOCK) *
-                                     ((tilesY_ + BLOCK - 1) / BLOCK),
-                                 false);
+  // Only blocks with a square written to can have runs.
   const int blocksX = (tilesX_ + BLOCK - 1) / BLOCK;
+  std::fill(blockTouched_.begin(), blockTouched_.end(), false);
   for (size_t tile : touched_) {
-    const int tx = static_cast<int>(tile % static_cast<size_t>(tilesX_));
-    const int ty = static_cast<int>(tile / static_cast<size_t>(tilesX_));
-    blockTouched[static_cast<size_t>(ty / BLOCK) * blocksX + tx / BLOCK] = true;
+    const auto tx = static_cast<int>(tile % static_cast<size_t>(tilesX_));
+    const auto ty = static_cast<int>(tile / static_cast<size_t>(tilesX_));
+    blockTouched_[static_cast<size_t>(ty / BLOCK) * blocksX + tx / BLOCK] = true;
   }
   for (int ty = 0; ty < tilesY_; ty += BLOCK) {
     for (int tx = 0; tx < tilesX_; tx += BLOCK) {
-      if (blockTouched[static_cast<size_t>(ty / BLOCK) * blocksX + tx / BLOCK]) {
+      if (blockTouched_[static_cast<size_t>(ty / BLOCK) * blocksX + tx / BLOCK]) {
         plan(tx, ty, BLOCK, 0, runs);
       }
     }
   }
   for (size_t r = 0; r < runs.size(); ++r) {
     runs[r].first = static_cast<int>(corners.size());
-    for (int quad : lists_[r]) {
-      const auto first = static_cast<uint32_t>(quad) * 4;
-      corners.insert(corners.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-    }
+    for (int quad : lists_[r]) appendQuadCorners(corners, static_cast<uint32_t>(quad));
     runs[r].count = static_cast<int>(corners.size()) - runs[r].first;
   }
 }

@@ -26,6 +26,14 @@ struct TVertex {
   uint32_t colour;   // r, g, b, a bytes in memory order; straight (not premultiplied)
 };
 
+// Appends the corners of queued quad `quad`'s two triangles (0 1 2, 0 2 3).
+// Every way of drawing a quad uses these same triangles: they decide which
+// pixels it covers and the texel each one shows.
+inline void appendQuadCorners(std::vector<uint32_t>& corners, uint32_t quad) {
+  const uint32_t first = quad * 4;
+  corners.insert(corners.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+}
+
 // The atlas's texels that are opaque and those that are not clear, a bit each.
 class TTexelMask {
  public:
@@ -115,4 +123,5 @@ class TTileCover {
   std::vector<bool> isTouched_;
   // Kept to allocate once: quads per level of planning, and per run.
   mutable std::vector<std::vector<int>> scratch_, merged_, lists_;
+  mutable std::vector<bool> blockTouched_;  // per block of BLOCK x BLOCK squares
 };

@@ -12,6 +12,8 @@
 #include "gl_atlas.h"
 #include "picture.h"
 
+struct SDL_Window;
+
 // Packs a drawing colour and alpha (bytes) for quad() and fill(): r, g, b, a
 // bytes in memory order; straight (not premultiplied).
 inline uint32_t packColour(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -58,4 +60,18 @@ class TRenderer {
   virtual TPixels readPicture() = 0;
 
   virtual int drawCallsLastFrame() const = 0;  // sprite batches
+
+  // The window drawn into; set before open(), it outlives open() ... close().
+  void setWindow(SDL_Window* window) { window_ = window; }
+  // The window's side of a frame, for TSdlPlatform's presenting and pacing:
+  // its size in drawable pixels (0 x 0 when unknown), waiting for the
+  // display's refresh or not (false: refused), drawing to the end, and
+  // putting the frame on the window.
+  virtual void drawableSize(int& w, int& h) const = 0;
+  virtual bool setSwapInterval(int interval) = 0;
+  virtual void finish() = 0;
+  virtual void present() = 0;
+
+ protected:
+  SDL_Window* window_ = nullptr;
 };

@@ -97,14 +97,11 @@ void TSdlPlatform::shutDown() {
 }
 
 void TSdlPlatform::closeRenderer() {
+  if (context_) SDL_GL_MakeCurrent(window_, context_);
+  renderer_->close();
   if (context_) {
-    SDL_GL_MakeCurrent(window_, context_);
-    renderer_->close();
     SDL_GL_DeleteContext(context_);
     context_ = nullptr;
-  } else {
-    renderer_->close();
-    sdlRenderer_ = nullptr;
   }
 }
 
@@ -151,7 +148,7 @@ bool TSdlPlatform::openDisplay(int width, int height, int, int) {
   SDL_GetWindowPosition(window_, &windowX, &windowY);
   input_.setPointer(x - windowX, y - windowY);
   vsync_ = options_.paced && probeVsync();
-  if (!vsync_) setSwapInterval(0);
+  if (!vsync_) renderer_->setSwapInterval(0);
   pacer_.restart();
   lastSwapNs_ = steadyNs();
   if (audioWanted_) audio_.open();
@@ -218,6 +215,7 @@ void TSdlPlatform::switchRenderer() {
 
 void TSdlPlatform::openGl() {
   switchRenderer<TGlRenderer>();
+  renderer_->setWindow(window_);
   context_ = SDL_GL_CreateContext(window_);
   if (!context_) throw TPlatformError(std::string("no OpenGL context: ") + SDL_GetError());
   if (SDL_GL_MakeCurrent(window_, context_) != 0) {
@@ -229,14 +227,12 @@ void TSdlPlatform::openGl() {
 
 void TSdlPlatform::openSdlRenderer(const std::string& whyNotGl) {
   switchRenderer<TSdlRenderer>();
-  auto& sdl = static_cast<TSdlRenderer&>(*renderer_);
-  sdl.setWindow(window_);
+  renderer_->setWindow(window_);
   try {
-    sdl.open(pictureW_, pictureH_);
+    renderer_->open(pictureW_, pictureH_);
   } catch (const TPlatformError& error) {
     throw TPlatformError(whyNotGl + "; " + error.what());
   }
-  sdlRenderer_ = sdl.sdl();
 }
 
 bool TSdlPlatform::probeVsync() {
@@ -244,13 +240,13 @@ bool TSdlPlatform::probeVsync() {
   const int display = SDL_GetWindowDisplayIndex(window_);
   if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return false;
   if (mode.refresh_rate < 59 || mode.refresh_rate > 61) return false;
-  if (!setSwapInterval(1)) return false;
+  if (!renderer_->setSwapInterval(1)) return false;
   // Some drivers take the setting and never wait: time a few swaps.
   int64_t first = 0;
   for (int i = 0; i < PROBE_FRAMES; ++i) {
     showPicture();  // the picture as the display opened it: black
-    swap();
-    finishDrawing();
+    renderer_->present();
+    renderer_->finish();
     if (i == 1) first = steadyNs();
   }
   const int64_t average = (steadyNs() - first) / (PROBE_FRAMES - 2);
@@ -259,38 +255,9 @@ bool TSdlPlatform::probeVsync() {
 
 void TSdlPlatform::showPicture() {
   int drawableW = 0, drawableH = 0;
-  drawableSize(drawableW, drawableH);
+  renderer_->drawableSize(drawableW, drawableH);
   const TLetterbox box = TLetterbox::fit(pictureW_, pictureH_, drawableW, drawableH);
   renderer_->show(drawableW, drawableH, box.x, box.y, box.w, box.h);
-}
-
-void TSdlPlatform::drawableSize(int& w, int& h) const {
-  if (context_) {
-    SDL_GL_GetDrawableSize(window_, &w, &h);
-  } else if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0) {
-    w = h = 0;
-  }
-}
-
-bool TSdlPlatform::setSwapInterval(int interval) {
-  if (context_) return SDL_GL_SetSwapInterval(interval) == 0;
-  return SDL_RenderSetVSync(sdlRenderer_, interval) == 0;
-}
-
-void TSdlPlatform::finishDrawing() {
-  if (context_) {
-    glFinish();
-  } else {
-    SDL_RenderFlush(sdlRenderer_);
-  }
-}
-
-void TSdlPlatform::swap() {
-  if (context_) {
-    SDL_GL_SwapWindow(window_);
-  } else {
-    SDL_RenderPresent(sdlRenderer_);
-  }
 }
 
 void TSdlPlatform::present() {
@@ -299,10 +266,10 @@ void TSdlPlatform::present() {
     if (options_.paced && !vsync_) {
       // Drawn to the end before the wait, so that the swap after it only hands
       // the frame over and frames leave as evenly as the clock allows.
-      finishDrawing();
+      renderer_->finish();
       pacer_.waitForNextFrame();
     }
-    swap();
+    renderer_->present();
     if (options_.paced && !vsync_) pacer_.frameShown();
     trace_.present();
     if (vsync_) {
@@ -312,7 +279,7 @@ void TSdlPlatform::present() {
       lastSwapNs_ = now;
       if (shortSwaps_ >= TOO_SOON_LIMIT) {
         vsync_ = false;
-        setSwapInterval(0);
+        renderer_->setSwapInterval(0);
         pacer_.restart();
       }
     }

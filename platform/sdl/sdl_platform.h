@@ -115,11 +115,6 @@ class TSdlPlatform : public TPlatform {
   template <typename TNext>
   void switchRenderer();  // TNext draws from now on, with the atlases made so far
   void closeRenderer();
-  // What present() and the vsync probe need from whichever backend draws.
-  void drawableSize(int& w, int& h) const;
-  bool setSwapInterval(int interval);
-  void finishDrawing();
-  void swap();
   void decodeAhead();  // starts decoding every embedded picture and sound
   bool probeVsync();
   void showPicture();  // the picture, letterboxed, into the window's back buffer
@@ -136,7 +131,6 @@ class TSdlPlatform : public TPlatform {
   bool pointerHidden_ = false;
   int pictureW_ = 0, pictureH_ = 0;
   std::unique_ptr<TRenderer> renderer_;
-  SDL_Renderer* sdlRenderer_ = nullptr;  // SDL's renderer, when it draws in OpenGL's place
   bool vsync_ = false;
   TFramePacer pacer_;
   TFrameTrace& trace_ = options_.trace ? *options_.trace : TFrameTrace::none();

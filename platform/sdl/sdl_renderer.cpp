@@ -434,3 +434,15 @@ TPixels TSdlRenderer::readPicture() {
                        pictureW_ * 4);
   return picture;
 }
+
+void TSdlRenderer::drawableSize(int& w, int& h) const {
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) w = h = 0;
+}
+
+bool TSdlRenderer::setSwapInterval(int interval) {
+  return SDL_RenderSetVSync(renderer_, interval) == 0;
+}
+
+void TSdlRenderer::finish() { SDL_RenderFlush(renderer_); }
+
+void TSdlRenderer::present() { SDL_RenderPresent(renderer_); }

@@ -31,10 +31,6 @@ class TSdlRenderer : public TRenderer {
   TSdlRenderer(const TSdlRenderer&) = delete;
   TSdlRenderer& operator=(const TSdlRenderer&) = delete;
 
-  // The window that open() draws into, one without an OpenGL context; it
-  // outlives the renderer's open() ... close().
-  void setWindow(SDL_Window* window) { window_ = window; }
-
   TAtlas& atlas(int kind) override;
   // Makes SDL's renderer (Direct3D first on Windows, the software one
   // elsewhere) and the target texture. Throws TPlatformError when SDL has
@@ -52,8 +48,11 @@ class TSdlRenderer : public TRenderer {
   TPixels readPicture() override;
   int drawCallsLastFrame() const override { return lastFrameDrawCalls_; }
 
-  // For TSdlPlatform's presenting and pacing; null before open().
-  SDL_Renderer* sdl() const { return renderer_; }
+  // The window (one without an OpenGL context) through SDL's renderer.
+  void drawableSize(int& w, int& h) const override;
+  bool setSwapInterval(int interval) override;
+  void finish() override;
+  void present() override;
 
   // How shrunk a quad of `cell` drawn `w` x `h` pixels is, and which level
   // of a mipmapped atlas it samples: the copy whose texels come nearest to
@@ -80,7 +79,6 @@ class TSdlRenderer : public TRenderer {
   void put(TAtlasTexture& texture, int level, float x0, float y0, float x1, float y1,
            const TCellRect& cell, uint32_t colour);
 
-  SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* picture_ = nullptr;
   bool onPicture_ = false;  // the picture is SDL's render target
