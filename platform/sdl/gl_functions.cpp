@@ -92,9 +92,4 @@ void loadGlFunctions() {
     need(gl.FramebufferTexture2D, {"glFramebufferTexture2DEXT"});
     need(gl.CheckFramebufferStatus, {"glCheckFramebufferStatusEXT"});
   }
-  gl.BlitFramebuffer = nullptr;
-  if (core || hasExtension("GL_EXT_framebuffer_blit")) {
-    gl.BlitFramebuffer = reinterpret_cast<PFNGLBLITFRAMEBUFFERPROC>(
-        lookUp({core ? "glBlitFramebuffer" : "glBlitFramebufferEXT"}));
-  }
 }

@@ -40,9 +40,6 @@ struct TGlFunctions {
   PFNGLBINDFRAMEBUFFERPROC BindFramebuffer;
   PFNGLFRAMEBUFFERTEXTURE2DPROC FramebufferTexture2D;
   PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus;
-  // A copy between framebuffers: core since 3.0, or GL_EXT_framebuffer_blit;
-  // null where the driver has neither.
-  PFNGLBLITFRAMEBUFFERPROC BlitFramebuffer;
 };
 
 // Filled by loadGlFunctions; valid while the context that loaded them lives.

@@ -127,6 +127,17 @@ void main() {
 }
 )";
 
+// One picture pixel to one window pixel, sampled nearest: a plain copy,
+// which is what the sharp scaling gives at that size. A texture read and
+// nothing else is a shader Mesa's software driver can run as a row copy.
+const char* const COPY_FRAGMENT = R"(#version 120
+uniform sampler2D picture;
+varying vec2 uv;
+void main() {
+  gl_FragColor = texture2D(picture, uv);
+}
+)";
+
 GLuint compile(GLenum type, const char* source) {
   GLuint shader = gl.CreateShader(type);
   gl.ShaderSource(shader, 1, &source, nullptr);
@@ -166,6 +177,17 @@ void setSampling(GLenum minFilter, GLenum magFilter) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, static_cast<GLint>(magFilter));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// Whether the bound texture's first level keeps 8 bits in each channel.
+bool hasEightBitChannels() {
+  for (GLenum channel : {GL_TEXTURE_RED_SIZE, GL_TEXTURE_GREEN_SIZE, GL_TEXTURE_BLUE_SIZE,
+                         GL_TEXTURE_ALPHA_SIZE}) {
+    GLint bits = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, channel, &bits);
+    if (bits != 8) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -209,6 +231,7 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   plainProgram_ = makeSpriteProgram(SPRITE_FRAGMENT);
   opaqueProgram_ = makeSpriteProgram(OPAQUE_FRAGMENT);
   translucentProgram_ = makeSpriteProgram(TRANSLUCENT_FRAGMENT);
+  copyShow_ = makeShowProgram(SHOW_VERTEX, COPY_FRAGMENT);
   plainShow_ = makeShowProgram(SHOW_VERTEX, SHOW_FRAGMENT);
   borderShow_ = makeShowProgram(BORDER_SHOW_VERTEX, BORDER_SHOW_FRAGMENT);
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
@@ -227,8 +250,16 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   glGenTextures(1, &pictureTexture_);
   glBindTexture(GL_TEXTURE_2D, pictureTexture_);
   setSampling(GL_LINEAR, GL_LINEAR);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictureW, pictureH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+  // Asked for unsized and handed bytes in the window's order, so that Mesa
+  // keeps the picture as the window keeps its pixels and its software driver
+  // copies it to a window of its size a row at a time. Eight bits a channel
+  // either way: where a driver would give fewer, it is asked for by size.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, pictureW, pictureH, 0, GL_BGRA, GL_UNSIGNED_BYTE,
                nullptr);
+  if (!hasEightBitChannels()) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, pictureW, pictureH, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 nullptr);
+  }
   gl.GenFramebuffers(1, &framebuffer_);
   gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   gl.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pictureTexture_, 0);
@@ -272,6 +303,7 @@ void TGlRenderer::close() {
   for (const TSpriteProgram* program : {&plainProgram_, &opaqueProgram_, &translucentProgram_}) {
     gl.DeleteProgram(program->id);
   }
+  gl.DeleteProgram(copyShow_.id);
   gl.DeleteProgram(plainShow_.id);
   gl.DeleteProgram(borderShow_.id);
 }
@@ -550,22 +582,16 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
   }
-  if (w == pictureW_ && h == pictureH_ && gl.BlitFramebuffer) {
-    // One picture pixel to one window pixel: a plain copy, which is what
-    // the sharp scaling gives at that size.
-    gl.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
-    gl.BlitFramebuffer(0, 0, w, h, x, drawableH - y - h, x + w, drawableH - y, GL_COLOR_BUFFER_BIT,
-                       GL_NEAREST);
-    gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glViewport(0, 0, pictureW_, pictureH_);
-    return;
-  }
   glViewport(x, drawableH - y - h, w, h);
   glDisable(GL_BLEND);
-  const TShowProgram& program = !plainShowing_ && showsByBorders(w, h) ? borderShow_ : plainShow_;
+  const bool copy = w == pictureW_ && h == pictureH_;
+  const TShowProgram& program = copy ? copyShow_
+                                : !plainShowing_ && showsByBorders(w, h) ? borderShow_
+                                                                         : plainShow_;
   gl.UseProgram(program.id);
   gl.Uniform1f(program.sharpnessAt, static_cast<float>(w) / static_cast<float>(pictureW_));
   glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+  if (copy) setSampling(GL_NEAREST, GL_NEAREST);
   gl.DisableVertexAttribArray(AT_TEXEL);
   gl.DisableVertexAttribArray(AT_COLOUR);
   gl.DisableVertexAttribArray(AT_ORDER);
@@ -573,6 +599,7 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   gl.BindBuffer(GL_ARRAY_BUFFER, cornerBuffer_);
   gl.VertexAttribPointer(AT_CORNER, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  if (copy) setSampling(GL_LINEAR, GL_LINEAR);
   gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, pictureW_, pictureH_);
 }

@@ -150,7 +150,7 @@ class TGlRenderer : public TRenderer {
   TTileCover tiles_;
   std::vector<GLuint> tiled_;
   std::vector<TTileRun> runs_;
-  TShowProgram plainShow_, borderShow_;
+  TShowProgram copyShow_, plainShow_, borderShow_;
   bool plainShowing_ = false;
   bool samplesInSteps_ = false;  // the driver's sampler is the one showsByBorders() knows
   GLuint vertexBuffer_ = 0, cornerBuffer_ = 0;

@@ -118,4 +118,29 @@ TEST_F(ShowTest, EveryWindowPixelIsTheGeneralShaders) {
   }
 }
 
+TEST_F(ShowTest, AtOnePicturePixelToOneWindowPixelThePictureIsCopiedAsItIs) {
+  for (const int w : {1024, 1366}) {  // the window the picture's size, and wider: bars at the sides
+    SCOPED_TRACE(std::to_string(w) + " x 768");
+    TShowWindow window(w, 768);
+    ASSERT_TRUE(window.ready()) << SDL_GetError();
+    const TPixels picture = window.renderer().readPicture();
+    const std::vector<uint8_t> shown = window.shown(false);
+    const TLetterbox box = window.box();
+    int differ = 0;
+    std::ostringstream first;
+    for (int y = 0; y < 768; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* got = &shown[(static_cast<size_t>(767 - y) * w + x) * 4];
+        const bool inside = x >= box.x && x < box.x + box.w;
+        const uint8_t black[3] = {0, 0, 0};
+        const uint8_t* want =
+            inside ? &picture.rgba[(static_cast<size_t>(y) * PICTURE_W + x - box.x) * 4] : black;
+        if (std::equal(got, got + 3, want)) continue;
+        if (++differ <= 4) first << " (" << x << ", " << y << ")";
+      }
+    }
+    EXPECT_EQ(differ, 0) << "window pixels differ from the picture's, the first at" << first.str();
+  }
+}
+
 }  // namespace
