@@ -88,6 +88,8 @@ void TTileCover::start(int pictureW, int pictureH) {
     tilesY_ = (pictureH + TILE - 1) / TILE;
     quads_.assign(tiles, {});
     coveredBy_.assign(tiles, -1);
+    squareWords_ = (tilesX_ + 63) / 64;
+    coveredSquares_.assign(static_cast<size_t>(squareWords_) * tilesY_, 0);
     covered_.assign(tiles * TILE, 0);
     isTouched_.assign(tiles, false);
     touched_.clear();
@@ -105,6 +107,8 @@ void TTileCover::start(int pictureW, int pictureH) {
   for (size_t tile : touched_) {
     quads_[tile].clear();
     coveredBy_[tile] = -1;
+    const size_t tx = tile % static_cast<size_t>(tilesX_), ty = tile / static_cast<size_t>(tilesX_);
+    coveredSquares_[ty * squareWords_ + tx / 64] &= ~(1ull << (tx % 64));
     std::fill_n(covered_.begin() + static_cast<long>(tile * TILE), TILE, 0);
     isTouched_[tile] = false;
   }
@@ -133,73 +137,114 @@ void TTileCover::addOpaque(int quad, const TVertex* v, const TTexelMask& mask) {
   const TRange px = pixelsUnder(v[0].x, v[2].x, pictureW_);
   const TRange py = pixelsUnder(v[0].y, v[2].y, pictureH_);
   if (px.empty() || py.empty()) return;
-  axis(v[0].x, v[2].x, v[0].u, v[2].u, px.first, px.last, columns_);
-  axis(v[0].y, v[2].y, v[0].v, v[2].v, py.first, py.last, rows_);
-  size_t rowRun = 0;
+  // Only squares that no nearer quad covers whole can show this one: those
+  // are found a word of squares at a time, and only their pixels looked at.
+  const int tx0 = px.first / TILE, tx1 = px.last / TILE;
+  const auto openSquares = [&](int ty, int word) {
+    const int from = std::max(tx0 - word * 64, 0), to = std::min(tx1 - word * 64, 63);
+    return bitsFrom(from, to) & ~coveredSquares_[static_cast<size_t>(ty) * squareWords_ + word];
+  };
+  int openX0 = tx1 + 1, openX1 = -1, openY0 = -1, openY1 = -1;
   for (int ty = py.first / TILE; ty <= py.last / TILE; ++ty) {
-    const int y0 = std::max(ty * TILE, py.first), y1 = std::min(ty * TILE + TILE - 1, py.last);
-    while (rows_[rowRun].last < y0) ++rowRun;
-    size_t columnRun = 0;
-    for (int tx = px.first / TILE; tx <= px.last / TILE; ++tx) {
-      const int x0 = std::max(tx * TILE, px.first), x1 = std::min(tx * TILE + TILE - 1, px.last);
-      while (columns_[columnRun].last < x0) ++columnRun;
-      const size_t tile = static_cast<size_t>(ty) * tilesX_ + tx;
-      if (coveredBy_[tile] >= 0) continue;  // nearer quads hide this one here
-      uint64_t* covered = &covered_[tile * TILE];
-      const int w = std::min(TILE, pictureW_ - tx * TILE), h = std::min(TILE, pictureH_ - ty * TILE);
-      const uint64_t full = bitsFrom(0, w - 1);
-      // Most squares are told apart by all the texels under them at once:
-      // none inked, or the square inside the quad and every texel opaque.
-      const TPixels& left = columns_[columnRun];
-      const TPixels& top = rows_[rowRun];
-      const TPixels& right = *std::find_if(columns_.begin() + static_cast<long>(columnRun),
-                                           columns_.end(), [x1](const TPixels& c) { return c.last >= x1; });
-      const TPixels& bottom = *std::find_if(rows_.begin() + static_cast<long>(rowRun), rows_.end(),
-                                            [y1](const TPixels& r) { return r.last >= y1; });
-      const int texelX0 = std::min(left.lo, right.lo), texelX1 = std::max(left.hi, right.hi);
-      const int texelY0 = std::min(top.lo, bottom.lo), texelY1 = std::max(top.hi, bottom.hi);
-      if (!mask.anyInk(texelX0, texelY0, texelX1, texelY1)) continue;
-      if (!isTouched_[tile]) {
-        isTouched_[tile] = true;
-        touched_.push_back(tile);
-      }
-      if (x1 - x0 + 1 == w && y1 - y0 + 1 == h && left.inside && right.inside && top.inside &&
-          bottom.inside && mask.allOpaque(texelX0, texelY0, texelX1, texelY1)) {
-        quads_[tile].push_back(quad);
-        std::fill(covered, covered + h, full);
-        coveredBy_[tile] = quad;
-        continue;
-      }
-      // Each run of pixel rows on the same texels: the pixels that may show
-      // ink, and those certain to show an opaque texel.
-      bool shows = false;
-      for (size_t r = rowRun; r < rows_.size() && rows_[r].first <= y1; ++r) {
-        const TPixels& row = rows_[r];
-        uint64_t ink = 0, opaque = 0;
-        for (size_t c = columnRun; c < columns_.size() && columns_[c].first <= x1; ++c) {
-          const TPixels& column = columns_[c];
-          const int from = std::max(column.first, x0) - tx * TILE;
-          const int to = std::min(column.last, x1) - tx * TILE;
-          const uint64_t bits = bitsFrom(from, to);
-          if (mask.anyInkNear(column.lo, row.lo, column.hi, row.hi)) ink |= bits;
-          if (row.inside && column.inside &&
-              mask.allOpaqueNear(column.lo, row.lo, column.hi, row.hi)) {
-            opaque |= bits;
+    for (int word = tx0 / 64; word <= tx1 / 64; ++word) {
+      const uint64_t open = openSquares(ty, word);
+      if (open == 0) continue;
+      if (openY0 < 0) openY0 = ty;
+      openY1 = ty;
+      openX0 = std::min(openX0, word * 64 + std::countr_zero(open));
+      openX1 = std::max(openX1, word * 64 + 63 - std::countl_zero(open));
+    }
+  }
+  if (openY0 < 0) return;
+  const TRange cx{std::max(px.first, openX0 * TILE), std::min(px.last, openX1 * TILE + TILE - 1)};
+  const TRange cy{std::max(py.first, openY0 * TILE), std::min(py.last, openY1 * TILE + TILE - 1)};
+  axis(v[0].x, v[2].x, v[0].u, v[2].u, cx.first, cx.last, columns_);
+  axis(v[0].y, v[2].y, v[0].v, v[2].v, cy.first, cy.last, rows_);
+  // Per square across and down: the runs its first and last pixels are in.
+  const auto squareRuns = [](const std::vector<TPixels>& runs, const TRange& pixels,
+                             std::vector<std::pair<size_t, size_t>>& ends) {
+    ends.clear();
+    size_t run = 0;
+    for (int t = pixels.first / TILE; t <= pixels.last / TILE; ++t) {
+      const int p0 = std::max(t * TILE, pixels.first), p1 = std::min(t * TILE + TILE - 1, pixels.last);
+      while (runs[run].last < p0) ++run;
+      size_t end = run;
+      while (runs[end].last < p1) ++end;
+      ends.emplace_back(run, end);
+    }
+  };
+  squareRuns(columns_, cx, columnEnds_);
+  squareRuns(rows_, cy, rowEnds_);
+  for (int ty = openY0; ty <= openY1; ++ty) {
+    const int y0 = std::max(ty * TILE, cy.first), y1 = std::min(ty * TILE + TILE - 1, cy.last);
+    const auto [topRun, bottomRun] = rowEnds_[static_cast<size_t>(ty - openY0)];
+    const TPixels& top = rows_[topRun];
+    const TPixels& bottom = rows_[bottomRun];
+    for (int word = openX0 / 64; word <= openX1 / 64; ++word) {
+      for (uint64_t open = openSquares(ty, word); open != 0; open &= open - 1) {
+        const int tx = word * 64 + std::countr_zero(open);
+        if (tx < openX0 || tx > openX1) continue;
+        const int x0 = std::max(tx * TILE, cx.first), x1 = std::min(tx * TILE + TILE - 1, cx.last);
+        const auto [leftRun, rightRun] = columnEnds_[static_cast<size_t>(tx - openX0)];
+        const size_t tile = static_cast<size_t>(ty) * tilesX_ + tx;
+        uint64_t* covered = &covered_[tile * TILE];
+        const int w = std::min(TILE, pictureW_ - tx * TILE), h = std::min(TILE, pictureH_ - ty * TILE);
+        const uint64_t full = bitsFrom(0, w - 1);
+        // Most squares are told apart by all the texels under them at once:
+        // none inked, or the square inside the quad and every texel opaque.
+        const TPixels& left = columns_[leftRun];
+        const TPixels& right = columns_[rightRun];
+        const int texelX0 = std::min(left.lo, right.lo), texelX1 = std::max(left.hi, right.hi);
+        const int texelY0 = std::min(top.lo, bottom.lo), texelY1 = std::max(top.hi, bottom.hi);
+        if (!mask.anyInk(texelX0, texelY0, texelX1, texelY1)) continue;
+        if (!isTouched_[tile]) {
+          isTouched_[tile] = true;
+          touched_.push_back(tile);
+        }
+        if (x1 - x0 + 1 == w && y1 - y0 + 1 == h && left.inside && right.inside && top.inside &&
+            bottom.inside && mask.allOpaque(texelX0, texelY0, texelX1, texelY1)) {
+          quads_[tile].push_back(quad);
+          std::fill(covered, covered + h, full);
+          cover(tile, quad);
+          continue;
+        }
+        // Each run of pixel rows on the same texels: the pixels that may show
+        // ink, and those certain to show an opaque texel.
+        bool shows = false;
+        for (size_t r = topRun; r <= bottomRun; ++r) {
+          const TPixels& row = rows_[r];
+          uint64_t ink = 0, opaque = 0;
+          for (size_t c = leftRun; c <= rightRun; ++c) {
+            const TPixels& column = columns_[c];
+            const int from = std::max(column.first, x0) - tx * TILE;
+            const int to = std::min(column.last, x1) - tx * TILE;
+            const uint64_t bits = bitsFrom(from, to);
+            if (mask.anyInkNear(column.lo, row.lo, column.hi, row.hi)) ink |= bits;
+            if (row.inside && column.inside &&
+                mask.allOpaqueNear(column.lo, row.lo, column.hi, row.hi)) {
+              opaque |= bits;
+            }
+          }
+          for (int y = std::max(row.first, y0); y <= std::min(row.last, y1); ++y) {
+            uint64_t& done = covered[y - ty * TILE];
+            shows = shows || (ink & ~done) != 0;
+            done |= opaque;
           }
         }
-        for (int y = std::max(row.first, y0); y <= std::min(row.last, y1); ++y) {
-          uint64_t& done = covered[y - ty * TILE];
-          shows = shows || (ink & ~done) != 0;
-          done |= opaque;
+        if (!shows) continue;
+        quads_[tile].push_back(quad);
+        if (std::all_of(covered, covered + h, [full](uint64_t row) { return row == full; })) {
+          cover(tile, quad);
         }
-      }
-      if (!shows) continue;
-      quads_[tile].push_back(quad);
-      if (std::all_of(covered, covered + h, [full](uint64_t row) { return row == full; })) {
-        coveredBy_[tile] = quad;
       }
     }
   }
+}
+
+void TTileCover::cover(size_t tile, int quad) {
+  coveredBy_[tile] = quad;
+  const size_t tx = tile % static_cast<size_t>(tilesX_), ty = tile / static_cast<size_t>(tilesX_);
+  coveredSquares_[ty * squareWords_ + tx / 64] |= 1ull << (tx % 64);
 }
 
 bool TTileCover::hidden(int quad, const TVertex* v) const {

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // One corner of a queued quad: 16 bytes.
@@ -114,10 +115,16 @@ class TTileCover {
   int64_t plan(int tx, int ty, int size, int depth, std::vector<TTileRun>& runs) const;
   static void axis(float a, float b, int t0, int t1, int first, int last,
                    std::vector<TPixels>& runs);
+  void cover(size_t tile, int quad);  // no quad further than `quad` can show in `tile`
   int tilesX_ = 0, tilesY_ = 0, pictureW_ = 0, pictureH_ = 0;
   std::vector<std::vector<int>> quads_;  // per square, nearest first
   std::vector<int> coveredBy_;           // per square: the quad that covered it all, or -1
   std::vector<uint64_t> covered_;        // per square, TILE rows: pixels under opaque texels
+  std::vector<uint64_t> coveredSquares_; // a bit per square covered whole, rows of squareWords_
+  int squareWords_ = 0;
+  // Of the quad being offered, per square across (down): the runs of
+  // columns_ (rows_) its first and last pixels are in.
+  std::vector<std::pair<size_t, size_t>> columnEnds_, rowEnds_;
   std::vector<TPixels> columns_, rows_;  // of the quad being offered
   std::vector<size_t> touched_;          // squares written to since start()
   std::vector<bool> isTouched_;

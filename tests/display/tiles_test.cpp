@@ -128,6 +128,27 @@ TEST(TileCover, SquaresCoveredByTwoNearerQuadsTogetherHideWhatIsBehind) {
   EXPECT_TRUE(cover.hidden(0, far.v));
 }
 
+TEST(TileCover, CoverOnAWidePictureHidesOnlyItsOwnSquaresAndOnlyInItsBatch) {
+  const TTexelMask mask = twoCells();
+  TTileCover cover;
+  constexpr int ACROSS = 100;  // squares: more than one word of them in a row
+  const TQuad far = quad(0, 0, ACROSS * TILE, 2 * TILE, 0, 0, 16, 16);
+  const TQuad near = quad(60 * TILE, 0, 71 * TILE, 2 * TILE, 0, 0, 16, 16);  // across square 64
+  for (const bool withNear : {true, false, true}) {  // batch after batch on the same cover
+    SCOPED_TRACE(withNear ? "with the near quad" : "the far quad alone");
+    cover.start(ACROSS * TILE, 2 * TILE);
+    if (withNear) cover.addOpaque(1, near.v, mask);
+    cover.addOpaque(0, far.v, mask);
+    for (int tx = 0; tx < ACROSS; ++tx) {
+      const bool underNear = withNear && tx >= 60 && tx < 71;
+      for (int ty = 0; ty < 2; ++ty) {
+        EXPECT_EQ(listed(cover, tx, ty, 0), !underNear) << "square " << tx << ", " << ty;
+      }
+    }
+    expectRunsDrawTheSquares(cover, ACROSS, 2);
+  }
+}
+
 TEST(TileCover, PixelsNearAQuadEdgeOrATexelEdgeAreNotTakenAsCovered) {
   const TTexelMask mask = twoCells();
   // A near quad over the whole of a one-square picture but for its left
