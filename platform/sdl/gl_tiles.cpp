@@ -79,6 +79,18 @@ bool TTexelMask::test(const std::vector<uint64_t>& bits, bool every, int x0, int
   return every;
 }
 
+uint64_t TTexelMask::rowFrom(const std::vector<uint64_t>& bits, int x0, int y) const {
+  if (static_cast<unsigned>(y) >= static_cast<unsigned>(height_) || x0 <= -64 || x0 >= width_) {
+    return 0;
+  }
+  const uint64_t* row = &bits[static_cast<size_t>(y) * words_];
+  if (x0 < 0) return row[0] << -x0;  // a row keeps no bits past the atlas's width
+  const int word = x0 / 64, shift = x0 % 64;
+  uint64_t out = row[word] >> shift;
+  if (shift != 0 && word + 1 < words_) out |= row[word + 1] << (64 - shift);
+  return out;
+}
+
 void TTileCover::start(int pictureW, int pictureH) {
   const auto tiles = static_cast<size_t>((pictureW + TILE - 1) / TILE) * ((pictureH + TILE - 1) / TILE);
   if (pictureW != pictureW_ || pictureH != pictureH_ || quads_.size() != tiles) {
@@ -210,15 +222,31 @@ void TTileCover::addOpaque(int quad, const TVertex* v, const TTexelMask& mask) {
         }
         // Each run of pixel rows on the same texels: the pixels that may show
         // ink, and those certain to show an opaque texel.
+        // The texels under the square fit in a word of each row at sharp
+        // enough scales: then a row run's two texel rows are read once.
+        const bool narrow = texelX1 - texelX0 < 64;
         bool shows = false;
         for (size_t r = topRun; r <= bottomRun; ++r) {
           const TPixels& row = rows_[r];
+          uint64_t inkTexels = 0, opaqueTexels = 0;
+          if (narrow) {
+            inkTexels = mask.inkFrom(texelX0, row.lo) | mask.inkFrom(texelX0, row.hi);
+            opaqueTexels = row.inside ? mask.opaqueFrom(texelX0, row.lo) &
+                                            mask.opaqueFrom(texelX0, row.hi)
+                                      : 0;
+          }
           uint64_t ink = 0, opaque = 0;
           for (size_t c = leftRun; c <= rightRun; ++c) {
             const TPixels& column = columns_[c];
             const int from = std::max(column.first, x0) - tx * TILE;
             const int to = std::min(column.last, x1) - tx * TILE;
             const uint64_t bits = bitsFrom(from, to);
+            if (narrow) {
+              const int lo = column.lo - texelX0, hi = column.hi - texelX0;
+              if (((inkTexels >> lo) | (inkTexels >> hi)) & 1) ink |= bits;
+              if (column.inside && ((opaqueTexels >> lo) & (opaqueTexels >> hi) & 1)) opaque |= bits;
+              continue;
+            }
             if (mask.anyInkNear(column.lo, row.lo, column.hi, row.hi)) ink |= bits;
             if (row.inside && column.inside &&
                 mask.allOpaqueNear(column.lo, row.lo, column.hi, row.hi)) {

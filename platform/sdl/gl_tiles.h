@@ -53,6 +53,10 @@ class TTexelMask {
     return bit(opaque_, x0, y0) && bit(opaque_, x1, y0) && bit(opaque_, x0, y1) &&
            bit(opaque_, x1, y1);
   }
+  // Texels x0 .. x0 + 63 of row y, a bit each from the lowest: whether inked
+  // (opaque); none outside the atlas is.
+  uint64_t inkFrom(int x0, int y) const { return rowFrom(ink_, x0, y); }
+  uint64_t opaqueFrom(int x0, int y) const { return rowFrom(opaque_, x0, y); }
 
  private:
   bool bit(const std::vector<uint64_t>& bits, int x, int y) const {
@@ -62,6 +66,7 @@ class TTexelMask {
     }
     return (bits[static_cast<size_t>(y) * words_ + static_cast<unsigned>(x) / 64] >> (x % 64)) & 1;
   }
+  uint64_t rowFrom(const std::vector<uint64_t>& bits, int x0, int y) const;
   // Whether every bit (or any bit) in the rectangle is set; none outside the atlas is.
   bool test(const std::vector<uint64_t>& bits, bool every, int x0, int y0, int x1, int y1) const;
   int width_ = 0, height_ = 0;

@@ -78,6 +78,30 @@ void expectRunsDrawTheSquares(const TTileCover& cover, int tilesX, int tilesY) {
   }
 }
 
+TEST(TexelMask, RowsReadAWordAtATimeFromAnyTexelHoldNothingOutsideTheAtlas) {
+  // 100 x 2 texels, so a row takes two words: inked where x % 3 != 0,
+  // opaque where x % 5 != 0 as well.
+  constexpr int W = 100, H = 2;
+  std::vector<uint8_t> rgba(W * H * 4, 0);
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) rgba[(y * W + x) * 4 + 3] = x % 3 == 0 ? 0 : x % 5 == 0 ? 128 : 255;
+  }
+  TTexelMask mask;
+  mask.build(rgba, W, H);
+  for (const int y : {-1, 0, 1, 2}) {
+    for (const int x0 : {-70, -64, -63, -1, 0, 1, 36, 63, 64, 65, 99, 100}) {
+      const uint64_t ink = mask.inkFrom(x0, y), opaque = mask.opaqueFrom(x0, y);
+      for (int k = 0; k < 64; ++k) {
+        const int x = x0 + k;
+        const bool in = x >= 0 && x < W && y >= 0 && y < H;
+        EXPECT_EQ((ink >> k) & 1, in && x % 3 != 0 ? 1u : 0u) << "ink at " << x << ", " << y;
+        EXPECT_EQ((opaque >> k) & 1, in && x % 3 != 0 && x % 5 != 0 ? 1u : 0u)
+            << "opaque at " << x << ", " << y;
+      }
+    }
+  }
+}
+
 TEST(TileCover, QuadsHiddenUnderNearerOpaqueTexelsAreLeftOut) {
   const TTexelMask mask = twoCells();
   TTileCover cover;
