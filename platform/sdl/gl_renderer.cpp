@@ -250,6 +250,7 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   glGenTextures(1, &pictureTexture_);
   glBindTexture(GL_TEXTURE_2D, pictureTexture_);
   setSampling(GL_LINEAR, GL_LINEAR);
+  pictureFilter_ = GL_LINEAR;
   // Asked for unsized and handed bytes in the window's order, so that Mesa
   // keeps the picture as the window keeps its pixels and its software driver
   // copies it to a window of its size a row at a time. Eight bits a channel
@@ -591,7 +592,11 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   gl.UseProgram(program.id);
   gl.Uniform1f(program.sharpnessAt, static_cast<float>(w) / static_cast<float>(pictureW_));
   glBindTexture(GL_TEXTURE_2D, pictureTexture_);
-  if (copy) setSampling(GL_NEAREST, GL_NEAREST);
+  // Nearest for the copy: the driver's row copy takes no other sampling.
+  if (const GLenum filter = copy ? GL_NEAREST : GL_LINEAR; filter != pictureFilter_) {
+    setSampling(filter, filter);
+    pictureFilter_ = filter;
+  }
   gl.DisableVertexAttribArray(AT_TEXEL);
   gl.DisableVertexAttribArray(AT_COLOUR);
   gl.DisableVertexAttribArray(AT_ORDER);
@@ -599,7 +604,6 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   gl.BindBuffer(GL_ARRAY_BUFFER, cornerBuffer_);
   gl.VertexAttribPointer(AT_CORNER, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-  if (copy) setSampling(GL_LINEAR, GL_LINEAR);
   gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   glViewport(0, 0, pictureW_, pictureH_);
 }

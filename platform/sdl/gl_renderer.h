@@ -159,4 +159,5 @@ class TGlRenderer : public TRenderer {
   GLuint indexBuffer_ = 0, listBuffer_ = 0, orderBuffer_ = 0;
   int indexQuads_ = 0;  // quads the index buffers cover
   GLuint framebuffer_ = 0, pictureTexture_ = 0, depthTexture_ = 0;
+  GLenum pictureFilter_ = GL_LINEAR;  // the picture's sampling, as show() last set it
 };

@@ -195,7 +195,6 @@ void TTileCover::addOpaque(int quad, const TVertex* v, const TTexelMask& mask) {
     for (int word = openX0 / 64; word <= openX1 / 64; ++word) {
       for (uint64_t open = openSquares(ty, word); open != 0; open &= open - 1) {
         const int tx = word * 64 + std::countr_zero(open);
-        if (tx < openX0 || tx > openX1) continue;
         const int x0 = std::max(tx * TILE, cx.first), x1 = std::min(tx * TILE + TILE - 1, cx.last);
         const auto [leftRun, rightRun] = columnEnds_[static_cast<size_t>(tx - openX0)];
         const size_t tile = static_cast<size_t>(ty) * tilesX_ + tx;
@@ -220,38 +219,30 @@ void TTileCover::addOpaque(int quad, const TVertex* v, const TTexelMask& mask) {
           cover(tile, quad);
           continue;
         }
+        // Enlarged, a square's texels fit in a word of each row, so a row
+        // run's two texel rows are read once. A quad shrunk far enough to
+        // span more (never offered by the renderer) is kept here, whole.
+        if (texelX1 - texelX0 >= 64) {
+          quads_[tile].push_back(quad);
+          continue;
+        }
         // Each run of pixel rows on the same texels: the pixels that may show
         // ink, and those certain to show an opaque texel.
-        // The texels under the square fit in a word of each row at sharp
-        // enough scales: then a row run's two texel rows are read once.
-        const bool narrow = texelX1 - texelX0 < 64;
         bool shows = false;
         for (size_t r = topRun; r <= bottomRun; ++r) {
           const TPixels& row = rows_[r];
-          uint64_t inkTexels = 0, opaqueTexels = 0;
-          if (narrow) {
-            inkTexels = mask.inkFrom(texelX0, row.lo) | mask.inkFrom(texelX0, row.hi);
-            opaqueTexels = row.inside ? mask.opaqueFrom(texelX0, row.lo) &
-                                            mask.opaqueFrom(texelX0, row.hi)
-                                      : 0;
-          }
+          const uint64_t inkTexels = mask.inkFrom(texelX0, row.lo) | mask.inkFrom(texelX0, row.hi);
+          const uint64_t opaqueTexels =
+              row.inside ? mask.opaqueFrom(texelX0, row.lo) & mask.opaqueFrom(texelX0, row.hi) : 0;
           uint64_t ink = 0, opaque = 0;
           for (size_t c = leftRun; c <= rightRun; ++c) {
             const TPixels& column = columns_[c];
             const int from = std::max(column.first, x0) - tx * TILE;
             const int to = std::min(column.last, x1) - tx * TILE;
             const uint64_t bits = bitsFrom(from, to);
-            if (narrow) {
-              const int lo = column.lo - texelX0, hi = column.hi - texelX0;
-              if (((inkTexels >> lo) | (inkTexels >> hi)) & 1) ink |= bits;
-              if (column.inside && ((opaqueTexels >> lo) & (opaqueTexels >> hi) & 1)) opaque |= bits;
-              continue;
-            }
-            if (mask.anyInkNear(column.lo, row.lo, column.hi, row.hi)) ink |= bits;
-            if (row.inside && column.inside &&
-                mask.allOpaqueNear(column.lo, row.lo, column.hi, row.hi)) {
-              opaque |= bits;
-            }
+            const int lo = column.lo - texelX0, hi = column.hi - texelX0;
+            if (((inkTexels >> lo) | (inkTexels >> hi)) & 1) ink |= bits;
+            if (column.inside && ((opaqueTexels >> lo) & (opaqueTexels >> hi) & 1)) opaque |= bits;
           }
           for (int y = std::max(row.first, y0); y <= std::min(row.last, y1); ++y) {
             uint64_t& done = covered[y - ty * TILE];

@@ -45,27 +45,12 @@ class TTexelMask {
   bool allOpaque(int x0, int y0, int x1, int y1) const {
     return test(opaque_, true, x0, y0, x1, y1);
   }
-  // The same over at most two texels each way, the most a pixel can fall on.
-  bool anyInkNear(int x0, int y0, int x1, int y1) const {
-    return bit(ink_, x0, y0) || bit(ink_, x1, y0) || bit(ink_, x0, y1) || bit(ink_, x1, y1);
-  }
-  bool allOpaqueNear(int x0, int y0, int x1, int y1) const {
-    return bit(opaque_, x0, y0) && bit(opaque_, x1, y0) && bit(opaque_, x0, y1) &&
-           bit(opaque_, x1, y1);
-  }
   // Texels x0 .. x0 + 63 of row y, a bit each from the lowest: whether inked
   // (opaque); none outside the atlas is.
   uint64_t inkFrom(int x0, int y) const { return rowFrom(ink_, x0, y); }
   uint64_t opaqueFrom(int x0, int y) const { return rowFrom(opaque_, x0, y); }
 
  private:
-  bool bit(const std::vector<uint64_t>& bits, int x, int y) const {
-    if (static_cast<unsigned>(x) >= static_cast<unsigned>(width_) ||
-        static_cast<unsigned>(y) >= static_cast<unsigned>(height_)) {
-      return false;
-    }
-    return (bits[static_cast<size_t>(y) * words_ + static_cast<unsigned>(x) / 64] >> (x % 64)) & 1;
-  }
   uint64_t rowFrom(const std::vector<uint64_t>& bits, int x0, int y) const;
   // Whether every bit (or any bit) in the rectangle is set; none outside the atlas is.
   bool test(const std::vector<uint64_t>& bits, bool every, int x0, int y0, int x1, int y1) const;

@@ -206,6 +206,21 @@ TEST(TileCover, PixelsNearAQuadEdgeOrATexelEdgeAreNotTakenAsCovered) {
   }
 }
 
+TEST(TileCover, AQuadShrunkPastAWordOfTexelsASquareIsListedAndHidesNothing) {
+  // 20 texels to a pixel: the first square spans 320 texels, the opaque
+  // cell's among them; the far quad behind must still be drawn.
+  const TTexelMask mask = twoCells();
+  TTileCover cover;
+  cover.start(4 * TILE, TILE);
+  const TQuad shrunk = quad(0, 0, 4 * TILE, TILE, 0, 0, 1280, 16);
+  const TQuad far = quad(0, 0, 4 * TILE, TILE, 0, 0, 16, 16);
+  cover.addOpaque(1, shrunk.v, mask);
+  cover.addOpaque(0, far.v, mask);
+  EXPECT_TRUE(listed(cover, 0, 0, 1));
+  for (int tx = 0; tx < 4; ++tx) EXPECT_TRUE(listed(cover, tx, 0, 0)) << "square " << tx;
+  EXPECT_FALSE(cover.hidden(0, far.v));
+}
+
 TEST(TileCover, QuadsFarOffOrNotAtAllPlacedListNothing) {
   const TTexelMask mask = twoCells();
   const float nan = std::numeric_limits<float>::quiet_NaN();
