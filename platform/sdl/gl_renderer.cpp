@@ -97,39 +97,10 @@ void main() {
 }
 )";
 
-// The same pixels as SHOW_FRAGMENT where showsByBorders() says so, with less
-// work per pixel: the sampling position comes from the nearest border between
-// picture pixels. Along each axis, a window pixel whose centre lies `d`
-// picture pixels past border n samples at n + clamp(d * sharpness, -0.5, 0.5):
-// the middle of the picture pixel it lies wholly inside, or across the border
-// in proportion to how much of it lies on each side. Near the middle of a
-// picture pixel both borders give that middle, so which one is nearest need
-// not be exact.
-const char* const BORDER_SHOW_VERTEX = R"(#version 120
-attribute vec2 corner;
-uniform vec2 pictureSize;
-varying vec2 halfPast;
-void main() {
-  halfPast = (corner * 0.5 + 0.5) * pictureSize + 0.5;
-  gl_Position = vec4(corner, 0.0, 1.0);
-}
-)";
-
-const char* const BORDER_SHOW_FRAGMENT = R"(#version 120
-uniform sampler2D picture;
-uniform vec2 invPictureSize;
-uniform float sharpness;
-varying vec2 halfPast;
-void main() {
-  vec2 border = floor(halfPast);
-  vec2 texel = border + clamp((halfPast - 0.5 - border) * sharpness, -0.5, 0.5);
-  gl_FragColor = vec4(texture2D(picture, texel * invPictureSize).rgb, 1.0);
-}
-)";
-
-// One picture pixel to one window pixel, sampled nearest: a plain copy,
-// which is what the sharp scaling gives at that size. A texture read and
-// nothing else is a shader Mesa's software driver can run as a row copy.
+// One texel to one window pixel, sampled nearest: a plain copy of the
+// picture shown at its own size (what the sharp scaling gives there), or of
+// its enlargement made on the CPU. A texture read and nothing else is a
+// shader Mesa's software driver can run as a row copy.
 const char* const COPY_FRAGMENT = R"(#version 120
 uniform sampler2D picture;
 varying vec2 uv;
@@ -233,7 +204,6 @@ void TGlRenderer::open(int pictureW, int pictureH) {
   translucentProgram_ = makeSpriteProgram(TRANSLUCENT_FRAGMENT);
   copyShow_ = makeShowProgram(SHOW_VERTEX, COPY_FRAGMENT);
   plainShow_ = makeShowProgram(SHOW_VERTEX, SHOW_FRAGMENT);
-  borderShow_ = makeShowProgram(BORDER_SHOW_VERTEX, BORDER_SHOW_FRAGMENT);
   const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
   samplesInSteps_ = renderer && std::strstr(renderer, "llvmpipe");
 
@@ -297,6 +267,9 @@ void TGlRenderer::close() {
   glDeleteTextures(1, &pictureTexture_);
   if (depthTexture_) glDeleteTextures(1, &depthTexture_);
   depthTexture_ = 0;
+  if (enlargedTexture_) glDeleteTextures(1, &enlargedTexture_);
+  enlargedTexture_ = 0;
+  enlargedW_ = enlargedH_ = 0;
   depthReady_ = false;
   GLuint buffers[5] = {vertexBuffer_, indexBuffer_, listBuffer_, orderBuffer_, cornerBuffer_};
   gl.DeleteBuffers(5, buffers);
@@ -306,7 +279,6 @@ void TGlRenderer::close() {
   }
   gl.DeleteProgram(copyShow_.id);
   gl.DeleteProgram(plainShow_.id);
-  gl.DeleteProgram(borderShow_.id);
 }
 
 void TGlRenderer::clear(uint8_t r, uint8_t g, uint8_t b) {
@@ -577,6 +549,9 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   lastFrameDrawCalls_ = drawCalls_;
   drawCalls_ = 0;
   if (!open_) return;
+  const bool copy = w == pictureW_ && h == pictureH_;
+  const bool enlarged = !copy && !plainShowing_ && enlargesOnCpu(w, h);
+  if (enlarged) enlargeOnCpu(w, h);
   gl.BindFramebuffer(GL_FRAMEBUFFER, 0);
   if (x > 0 || y > 0 || w < drawableW || h < drawableH) {  // bars to paint black
     glViewport(0, 0, drawableW, drawableH);
@@ -585,17 +560,18 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   }
   glViewport(x, drawableH - y - h, w, h);
   glDisable(GL_BLEND);
-  const bool copy = w == pictureW_ && h == pictureH_;
-  const TShowProgram& program = copy ? copyShow_
-                                : !plainShowing_ && showsByBorders(w, h) ? borderShow_
-                                                                         : plainShow_;
+  const TShowProgram& program = copy || enlarged ? copyShow_ : plainShow_;
   gl.UseProgram(program.id);
   gl.Uniform1f(program.sharpnessAt, static_cast<float>(w) / static_cast<float>(pictureW_));
-  glBindTexture(GL_TEXTURE_2D, pictureTexture_);
-  // Nearest for the copy: the driver's row copy takes no other sampling.
-  if (const GLenum filter = copy ? GL_NEAREST : GL_LINEAR; filter != pictureFilter_) {
-    setSampling(filter, filter);
-    pictureFilter_ = filter;
+  if (enlarged) {
+    glBindTexture(GL_TEXTURE_2D, enlargedTexture_);  // sampled nearest, a copy
+  } else {
+    glBindTexture(GL_TEXTURE_2D, pictureTexture_);
+    // Nearest for the copy: the driver's row copy takes no other sampling.
+    if (const GLenum filter = copy ? GL_NEAREST : GL_LINEAR; filter != pictureFilter_) {
+      setSampling(filter, filter);
+      pictureFilter_ = filter;
+    }
   }
   gl.DisableVertexAttribArray(AT_TEXEL);
   gl.DisableVertexAttribArray(AT_COLOUR);
@@ -608,20 +584,39 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
   glViewport(0, 0, pictureW_, pictureH_);
 }
 
-bool TGlRenderer::showsByBorders(int w, int h) const {
+bool TGlRenderer::enlargesOnCpu(int w, int h) const {
   // Mesa's software driver rounds a linear sampling position to the nearest
-  // 1/256 of a picture pixel and mixes with that step's weights. Both shaders
-  // put a position within a small fraction of a step of the exact one, the
-  // general shader's error growing with the enlargement (hence the limit of 4
-  // times, up to which the display test compares every pixel). So the two
-  // take the same step, and give the same pixels, wherever every exact
-  // position is a whole step: the picture enlarged alike on both axes (the
-  // general shader scales both by w / pictureW), with 256 w a multiple of
-  // pictureW. For a 1024 x 768 picture the boxes on 1280 x 1024, 1920 x 1080,
-  // 2560 x 1440 and 3840 x 2160 screens are of that kind (4:3, widths
-  // multiples of 4); on others the general shader draws.
-  return samplesInSteps_ && w > pictureW_ && w <= 4 * pictureW_ &&
-         int64_t{w} * pictureH_ == int64_t{h} * pictureW_ && 256 * int64_t{w} % pictureW_ == 0;
+  // 1/256 of a picture pixel and mixes with that step's weights. The general
+  // shader puts a position within a small fraction of a step of the exact
+  // one, its error growing with the enlargement (hence the limit of 4 times,
+  // up to which the display test compares every pixel). So where every exact
+  // position is a whole step, the driver's pixels are the exact positions'
+  // mixes, which TSharpEnlarger works out: the picture enlarged alike on both
+  // axes, with 256 w a multiple of pictureW. For a 1024 x 768 picture the
+  // boxes on 1280 x 1024, 1920 x 1080, 2560 x 1440 and 3840 x 2160 screens
+  // are of that kind (4:3, widths multiples of 4); on others the general
+  // shader draws.
+  return samplesInSteps_ && TSharpEnlarger::exact(pictureW_, pictureH_, w, h);
+}
+
+void TGlRenderer::enlargeOnCpu(int w, int h) {
+  // Reading the picture back waits for the driver to finish drawing it, as
+  // sampling it would. Both textures keep the window's byte order, so the
+  // read, the upload and the copy to the window are plain row copies.
+  enlarger_.fit(pictureW_, pictureH_, w, h);
+  pictureBytes_.resize((static_cast<size_t>(pictureW_) * pictureH_ + 1) * 4);
+  gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  glReadPixels(0, 0, pictureW_, pictureH_, GL_BGRA, GL_UNSIGNED_BYTE, pictureBytes_.data());
+  enlargedBytes_.resize(static_cast<size_t>(w) * h * 4);
+  enlarger_.enlarge(pictureBytes_.data(), enlargedBytes_.data());
+  if (!enlargedTexture_) glGenTextures(1, &enlargedTexture_);
+  glBindTexture(GL_TEXTURE_2D, enlargedTexture_);
+  if (w != enlargedW_ || h != enlargedH_) {
+    setSampling(GL_NEAREST, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    enlargedW_ = w, enlargedH_ = h;
+  }
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, enlargedBytes_.data());
 }
 
 TGlRenderer::TShowProgram TGlRenderer::makeShowProgram(const char* vertex,

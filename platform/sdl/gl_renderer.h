@@ -28,6 +28,7 @@
 #include <SDL_video.h>
 
 #include "gl_atlas.h"
+#include "gl_enlarge.h"
 #include "gl_functions.h"
 #include "gl_tiles.h"
 #include "renderer.h"
@@ -100,9 +101,10 @@ class TGlRenderer : public TRenderer {
   // true: show() always samples through the general sharp scaling shader;
   // the same window pixels, for tests to compare with.
   void setPlainShowing(bool plain) { plainShowing_ = plain; }
-  // Whether show() samples a picture shown w x h from its nearest borders,
-  // a cheaper way to the same pixels, rather than through the general shader.
-  bool showsByBorders(int w, int h) const;
+  // Whether show() enlarges a picture shown w x h on the CPU and copies it to
+  // the window, a cheaper way to the same pixels, rather than running the
+  // general shader over the window.
+  bool enlargesOnCpu(int w, int h) const;
 
  private:
   struct TAtlasTexture;
@@ -126,6 +128,7 @@ class TGlRenderer : public TRenderer {
   void pointAttributes(int firstQuad);  // the queued quads from this one on
   void drawList(const std::vector<GLuint>& indices);  // a list of the queued quads' corners
   void drawTiled();  // tiled_ in runs_, each under its scissor
+  void enlargeOnCpu(int w, int h);  // the picture read back, enlarged into enlargedTexture_
 
   bool open_ = false;
   int pictureW_ = 0, pictureH_ = 0;
@@ -150,9 +153,9 @@ class TGlRenderer : public TRenderer {
   TTileCover tiles_;
   std::vector<GLuint> tiled_;
   std::vector<TTileRun> runs_;
-  TShowProgram copyShow_, plainShow_, borderShow_;
+  TShowProgram copyShow_, plainShow_;
   bool plainShowing_ = false;
-  bool samplesInSteps_ = false;  // the driver's sampler is the one showsByBorders() knows
+  bool samplesInSteps_ = false;  // the driver's sampler is the one enlargesOnCpu() knows
   GLuint vertexBuffer_ = 0, cornerBuffer_ = 0;
   // Indices of the quads in order and each quad's place (its four corners'
   // `order`), shared by every batch; and the passes' lists, streamed.
@@ -160,4 +163,10 @@ class TGlRenderer : public TRenderer {
   int indexQuads_ = 0;  // quads the index buffers cover
   GLuint framebuffer_ = 0, pictureTexture_ = 0, depthTexture_ = 0;
   GLenum pictureFilter_ = GL_LINEAR;  // the picture's sampling, as show() last set it
+  // Where the picture is enlarged on the CPU: the picture read back, its
+  // enlargement, and the texture it is copied to the window from.
+  TSharpEnlarger enlarger_;
+  std::vector<uint8_t> pictureBytes_, enlargedBytes_;
+  GLuint enlargedTexture_ = 0;
+  int enlargedW_ = 0, enlargedH_ = 0;  // the texture's size; 0: not made
 };

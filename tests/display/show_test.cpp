@@ -85,7 +85,7 @@ class ShowTest : public ::testing::Test {
 TEST_F(ShowTest, EveryWindowPixelIsTheGeneralShaders) {
   struct TCase {
     int w, h;
-    bool byBorders;  // sampled from the nearest borders on Mesa's software driver
+    bool onCpu;  // enlarged on the CPU on Mesa's software driver
   };
   const TCase cases[] = {
       {1920, 1080, true}, {2560, 1440, true}, {3840, 2160, true},  {1280, 1024, true},
@@ -102,7 +102,7 @@ TEST_F(ShowTest, EveryWindowPixelIsTheGeneralShaders) {
     const char* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (name && std::string(name).find("llvmpipe") != std::string::npos) {
       const TLetterbox box = window.box();
-      EXPECT_EQ(window.renderer().showsByBorders(box.w, box.h), c.byBorders);
+      EXPECT_EQ(window.renderer().enlargesOnCpu(box.w, box.h), c.onCpu);
     }
     const std::vector<uint8_t> plain = window.shown(true), fast = window.shown(false);
     int differ = 0;
