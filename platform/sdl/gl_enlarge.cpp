@@ -80,7 +80,8 @@ void TSharpEnlarger::fit(int pictureW, int pictureH, int w, int h) {
 }
 
 void TSharpEnlarger::enlarge(const uint8_t* picture, uint8_t* out) {
-  const size_t pictureStride = static_cast<size_t>(pictureW_) * 4, stride = static_cast<size_t>(w_) * 4;
+  const size_t pictureStride = static_cast<size_t>(pictureW_) * 4;
+  const size_t stride = static_cast<size_t>(w_) * 4;
   for (int y = 0; y < pictureH_; ++y) {
     const uint8_t* row = picture + y * pictureStride;
     uint8_t* mixed = &mixedRows_[y * stride];
@@ -112,8 +113,10 @@ void TSharpEnlarger::enlarge(const uint8_t* picture, uint8_t* out) {
     for (; i + 16 <= stride; i += 16) {
       const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
       const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-      const __m128i lo = mixLanes(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), weights);
-      const __m128i hi = mixLanes(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), weights);
+      const __m128i lo =
+          mixLanes(_mm_unpacklo_epi8(top, zero), _mm_unpacklo_epi8(bottom, zero), weights);
+      const __m128i hi =
+          mixLanes(_mm_unpackhi_epi8(top, zero), _mm_unpackhi_epi8(bottom, zero), weights);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
                        _mm_or_si128(_mm_packus_epi16(lo, hi), opaque));
     }

@@ -11,7 +11,7 @@
 // 1/256 of a picture pixel, exactly what the driver rounds its sampling
 // position to; it then mixes the two picture pixels on either side of the
 // position with a weight of so many 256ths, across first and then down, each
-// channel a + floor(weight * (b - a) / 256).
+// channel a + weight * (b - a) / 256 rounded to the nearest, halves up.
 //
 // Pixels are 4 bytes, rows from the bottom, as OpenGL reads and takes them;
 // the channels' order does not matter, the fourth comes out 255.

@@ -16,7 +16,9 @@ using TSteps = std::vector<TSharpEnlarger::TStep>;
 
 std::string describe(const TSteps& steps) {
   std::string text;
-  for (const auto& s : steps) text += "{" + std::to_string(s.first) + ", " + std::to_string(s.weight) + "} ";
+  for (const auto& s : steps) {
+    text += "{" + std::to_string(s.first) + ", " + std::to_string(s.weight) + "} ";
+  }
   return text;
 }
 
