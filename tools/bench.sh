@@ -12,8 +12,8 @@
 #                               the real renderer, at 1024x768 and 1920x1080, all cores
 #                               and two (own Xvfbs; about seven minutes)
 #   show         bench/show     the picture put on the window at six window sizes, the
-#                               renderer's way and the general shader's, all cores and two
-#                               (own Xvfbs)
+#                               renderer's way and the general shader's, and after drawing
+#                               one layer over all of it; all cores and two (own Xvfbs)
 #   memory       bytes per world object, peaks at the title, in the meadow and
 #                after one simulated hour (tools/soak)
 #

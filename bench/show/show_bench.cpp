@@ -7,8 +7,11 @@
 //   petalhum_bench_show [WxH ...] [all | N ...]
 //
 // Default: 1024x768 1280x720 1366x768 1920x1080 2560x1440 3840x2160, all and 2.
-// Ways: the bare window, show() as it is, and show() through the general sharp
-// scaling shader (setPlainShowing). Prints a table and "figure value" lines:
+// Ways: the bare window, show() as it is, show() through the general sharp
+// scaling shader (setPlainShowing), and "one layer": the picture cleared and
+// drawn again each frame as one opaque sprite enlarged over all of it (the
+// renderer's cheapest way to put down every pixel once), then shown as it is.
+// Prints a table and "figure value" lines:
 // CPU ms per frame of this process (the driver's threads included) and of the
 // X server.
 
@@ -44,10 +47,13 @@ struct TWay {
   const char* name;
   bool bare;   // clear and present only
   bool plain;  // the general sharp scaling shader wherever the picture is scaled
+  bool layer;  // the picture drawn again first
 };
 
-const TWay WAYS[] = {
-    {"bare window", true, false}, {"show", false, false}, {"plain show", false, true}};
+const TWay WAYS[] = {{"bare window", true, false, false},
+                     {"show", false, false, false},
+                     {"plain show", false, true, false},
+                     {"one layer", false, false, true}};
 constexpr int WAY_COUNT = sizeof WAYS / sizeof WAYS[0];
 
 struct TResult {
@@ -65,9 +71,20 @@ TResult measureAll(const TXServer& server) {
   TGlRenderer renderer;
   const TPixels picture = busyPicture(PICTURE_W, PICTURE_H, 1214);
   const TCellRect cell = renderer.atlas(0).add(picture, 0, 0, PICTURE_W, PICTURE_H, "busy");
+  // A quarter of the picture's size, so that drawn over all of it each texel
+  // is a block of 4 x 4 pixels, as the near plants' are.
+  const TPixels quarter = busyPicture(PICTURE_W / 4, PICTURE_H / 4, 1215);
+  const TCellRect layer =
+      renderer.atlas(0).add(quarter, 0, 0, PICTURE_W / 4, PICTURE_H / 4, "quarter");
   renderer.open(PICTURE_W, PICTURE_H);
-  renderer.quad(0, 0, 0, PICTURE_W, PICTURE_H, cell, 0xffffffff);
-  renderer.flush();
+  // The busy picture, drawn the plain way: what the ways that only show it show.
+  const auto drawBusy = [&] {
+    renderer.setAlphaBlend(false);
+    renderer.clear(0, 0, 0);
+    renderer.quad(0, 0, 0, PICTURE_W, PICTURE_H, cell, 0xffffffff);
+    renderer.flush();
+  };
+  drawBusy();
   const TLetterbox box = TLetterbox::fit(PICTURE_W, PICTURE_H, drawableW, drawableH);
   const auto frame = [&](int way) {
     if (WAYS[way].bare) {
@@ -76,6 +93,11 @@ TResult measureAll(const TXServer& server) {
       glClearColor(1, 1, 1, 1);
       glClear(GL_COLOR_BUFFER_BIT);
     } else {
+      if (WAYS[way].layer) {
+        renderer.setAlphaBlend(true);
+        renderer.clear(0, 0, 0);
+        renderer.quad(0, 0, 0, PICTURE_W, PICTURE_H, layer, 0xffffffff);
+      }
       renderer.setPlainShowing(WAYS[way].plain);
       renderer.show(drawableW, drawableH, box.x, box.y, box.w, box.h);
     }
@@ -87,6 +109,7 @@ TResult measureAll(const TXServer& server) {
   };
   for (int way = 0; way < WAY_COUNT; ++way) {
     for (int i = 0; i < SETTLE_FRAMES; ++i) frame(way);
+    if (WAYS[way].layer) drawBusy();
   }
   for (int round = 0; round < ROUNDS; ++round) {
     for (int way = 0; way < WAY_COUNT; ++way) {
@@ -98,6 +121,7 @@ TResult measureAll(const TXServer& server) {
                        static_cast<double>(monotonicNs() - start) / 1e6 / MEASURED_FRAMES, true};
       TFigures& best = result.figures[way];
       if (!best.ok || f.cpuMs < best.cpuMs) best = f;
+      if (WAYS[way].layer) drawBusy();
     }
   }
   renderer.close();
