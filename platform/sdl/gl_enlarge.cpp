@@ -66,8 +66,8 @@ std::vector<TSharpEnlarger::TStep> TSharpEnlarger::axis(int pictureSize, int win
   return steps;
 }
 
-void TSharpEnlarger::fit(int pictureW, int pictureH, int w, int h) {
-  if (pictureW == pictureW_ && pictureH == pictureH_ && w == w_ && h == h_) return;
+bool TSharpEnlarger::fit(int pictureW, int pictureH, int w, int h) {
+  if (pictureW == pictureW_ && pictureH == pictureH_ && w == w_ && h == h_) return false;
   pictureW_ = pictureW, pictureH_ = pictureH, w_ = w, h_ = h;
   across_ = axis(pictureW, w);
   down_ = axis(pictureH, h);
@@ -76,14 +76,17 @@ void TSharpEnlarger::fit(int pictureW, int pictureH, int w, int h) {
     std::fill_n(&columnWeights_[static_cast<size_t>(c) * 4], 4,
                 static_cast<uint16_t>(across_[static_cast<size_t>(c)].weight));
   }
+  picture_.assign((static_cast<size_t>(pictureW) * pictureH + 1) * 4, 0);
   mixedRows_.assign(static_cast<size_t>(w) * pictureH * 4, 0);
+  enlarged_.assign(static_cast<size_t>(w) * h * 4, 0);
+  return true;
 }
 
-void TSharpEnlarger::enlarge(const uint8_t* picture, uint8_t* out) {
+const uint8_t* TSharpEnlarger::enlarge() {
   const size_t pictureStride = static_cast<size_t>(pictureW_) * 4;
   const size_t stride = static_cast<size_t>(w_) * 4;
   for (int y = 0; y < pictureH_; ++y) {
-    const uint8_t* row = picture + y * pictureStride;
+    const uint8_t* row = &picture_[y * pictureStride];
     uint8_t* mixed = &mixedRows_[y * stride];
     int c = 0;
 #ifdef __SSE2__
@@ -105,7 +108,7 @@ void TSharpEnlarger::enlarge(const uint8_t* picture, uint8_t* out) {
     const TStep& s = down_[static_cast<size_t>(r)];
     const uint8_t* a = &mixedRows_[s.first * stride];
     const uint8_t* b = s.weight ? a + stride : a;
-    uint8_t* to = out + r * stride;
+    uint8_t* to = &enlarged_[r * stride];
     size_t i = 0;
 #ifdef __SSE2__
     const __m128i zero = _mm_setzero_si128(), opaque = _mm_set1_epi32(static_cast<int>(OPAQUE));
@@ -126,4 +129,5 @@ void TSharpEnlarger::enlarge(const uint8_t* picture, uint8_t* out) {
       to[i + 3] = 255;
     }
   }
+  return enlarged_.data();
 }

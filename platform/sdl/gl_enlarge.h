@@ -23,15 +23,17 @@
 class TSharpEnlarger {
  public:
   // Whether the enlargement from p x q to w x h is one this gives exactly:
-  // enlarged alike on both axes, up to 4 times, 256 w a multiple of p.
+  // enlarged alike on both axes, 256 w a multiple of p; and up to 4 times,
+  // as far as the display test compares every pixel with the driver's.
   static bool exact(int p, int q, int w, int h);
 
   // Sets the sizes; work that depends only on them is done here, once.
-  // The sizes must be exact().
-  void fit(int pictureW, int pictureH, int w, int h);
-  // The fitted picture (pictureW x pictureH, plus one readable pixel after
-  // its end) enlarged into `out` (w x h).
-  void enlarge(const uint8_t* picture, uint8_t* out);
+  // The sizes must be exact(). Returns whether they changed.
+  bool fit(int pictureW, int pictureH, int w, int h);
+  // Where the caller puts the fitted picture, pictureW x pictureH.
+  uint8_t* picture() { return picture_.data(); }
+  // The picture enlarged, w x h.
+  const uint8_t* enlarge();
 
   // One picture-to-window axis: per window pixel, the first of the two
   // picture pixels it mixes and the second's weight in 256ths.
@@ -46,5 +48,7 @@ class TSharpEnlarger {
   std::vector<TStep> across_, down_;
   // Each column's weight four times over, one for each channel.
   std::vector<uint16_t> columnWeights_;
-  std::vector<uint8_t> mixedRows_;  // every picture row mixed across, w wide
+  // The picture, with a pixel more for the last column's pair to read; every
+  // picture row mixed across, w wide; and the enlargement.
+  std::vector<uint8_t> picture_, mixedRows_, enlarged_;
 };

@@ -269,7 +269,7 @@ void TGlRenderer::close() {
   depthTexture_ = 0;
   if (enlargedTexture_) glDeleteTextures(1, &enlargedTexture_);
   enlargedTexture_ = 0;
-  enlargedW_ = enlargedH_ = 0;
+  enlarger_ = TSharpEnlarger();  // fitted afresh, with the texture, when next used
   depthReady_ = false;
   GLuint buffers[5] = {vertexBuffer_, indexBuffer_, listBuffer_, orderBuffer_, cornerBuffer_};
   gl.DeleteBuffers(5, buffers);
@@ -585,17 +585,10 @@ void TGlRenderer::show(int drawableW, int drawableH, int x, int y, int w, int h)
 }
 
 bool TGlRenderer::enlargesOnCpu(int w, int h) const {
-  // Mesa's software driver rounds a linear sampling position to the nearest
-  // 1/256 of a picture pixel and mixes with that step's weights. The general
-  // shader puts a position within a small fraction of a step of the exact
-  // one, its error growing with the enlargement (hence the limit of 4 times,
-  // up to which the display test compares every pixel). So where every exact
-  // position is a whole step, the driver's pixels are the exact positions'
-  // mixes, which TSharpEnlarger works out: the picture enlarged alike on both
-  // axes, with 256 w a multiple of pictureW. For a 1024 x 768 picture the
-  // boxes on 1280 x 1024, 1920 x 1080, 2560 x 1440 and 3840 x 2160 screens
-  // are of that kind (4:3, widths multiples of 4); on others the general
-  // shader draws.
+  // TSharpEnlarger gives this driver's own bytes at the sizes it takes (see
+  // gl_enlarge.h). For a 1024 x 768 picture the boxes on 1280 x 1024,
+  // 1920 x 1080, 2560 x 1440 and 3840 x 2160 screens are of that kind (4:3,
+  // widths multiples of 4); on others the general shader draws.
   return samplesInSteps_ && TSharpEnlarger::exact(pictureW_, pictureH_, w, h);
 }
 
@@ -603,20 +596,17 @@ void TGlRenderer::enlargeOnCpu(int w, int h) {
   // Reading the picture back waits for the driver to finish drawing it, as
   // sampling it would. Both textures keep the window's byte order, so the
   // read, the upload and the copy to the window are plain row copies.
-  enlarger_.fit(pictureW_, pictureH_, w, h);
-  pictureBytes_.resize((static_cast<size_t>(pictureW_) * pictureH_ + 1) * 4);
+  const bool resized = enlarger_.fit(pictureW_, pictureH_, w, h);
   gl.BindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glReadPixels(0, 0, pictureW_, pictureH_, GL_BGRA, GL_UNSIGNED_BYTE, pictureBytes_.data());
-  enlargedBytes_.resize(static_cast<size_t>(w) * h * 4);
-  enlarger_.enlarge(pictureBytes_.data(), enlargedBytes_.data());
+  glReadPixels(0, 0, pictureW_, pictureH_, GL_BGRA, GL_UNSIGNED_BYTE, enlarger_.picture());
+  const uint8_t* enlarged = enlarger_.enlarge();
   if (!enlargedTexture_) glGenTextures(1, &enlargedTexture_);
   glBindTexture(GL_TEXTURE_2D, enlargedTexture_);
-  if (w != enlargedW_ || h != enlargedH_) {
+  if (resized) {
     setSampling(GL_NEAREST, GL_NEAREST);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, w, h, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    enlargedW_ = w, enlargedH_ = h;
   }
-  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, enlargedBytes_.data());
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, GL_UNSIGNED_BYTE, enlarged);
 }
 
 TGlRenderer::TShowProgram TGlRenderer::makeShowProgram(const char* vertex,

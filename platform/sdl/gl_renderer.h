@@ -163,10 +163,8 @@ class TGlRenderer : public TRenderer {
   int indexQuads_ = 0;  // quads the index buffers cover
   GLuint framebuffer_ = 0, pictureTexture_ = 0, depthTexture_ = 0;
   GLenum pictureFilter_ = GL_LINEAR;  // the picture's sampling, as show() last set it
-  // Where the picture is enlarged on the CPU: the picture read back, its
-  // enlargement, and the texture it is copied to the window from.
+  // Where the picture is enlarged on the CPU, and the texture of the
+  // enlarger's size that it is copied to the window from.
   TSharpEnlarger enlarger_;
-  std::vector<uint8_t> pictureBytes_, enlargedBytes_;
   GLuint enlargedTexture_ = 0;
-  int enlargedW_ = 0, enlargedH_ = 0;  // the texture's size; 0: not made
 };

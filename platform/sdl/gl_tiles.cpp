@@ -119,8 +119,8 @@ void TTileCover::start(int pictureW, int pictureH) {
   for (size_t tile : touched_) {
     quads_[tile].clear();
     coveredBy_[tile] = -1;
-    const size_t tx = tile % static_cast<size_t>(tilesX_), ty = tile / static_cast<size_t>(tilesX_);
-    coveredSquares_[ty * squareWords_ + tx / 64] &= ~(1ull << (tx % 64));
+    auto [word, bit] = coveredBit(tile);
+    word &= ~bit;
     std::fill_n(covered_.begin() + static_cast<long>(tile * TILE), TILE, 0);
     isTouched_[tile] = false;
   }
@@ -262,8 +262,13 @@ void TTileCover::addOpaque(int quad, const TVertex* v, const TTexelMask& mask) {
 
 void TTileCover::cover(size_t tile, int quad) {
   coveredBy_[tile] = quad;
+  auto [word, bit] = coveredBit(tile);
+  word |= bit;
+}
+
+std::pair<uint64_t&, uint64_t> TTileCover::coveredBit(size_t tile) {
   const size_t tx = tile % static_cast<size_t>(tilesX_), ty = tile / static_cast<size_t>(tilesX_);
-  coveredSquares_[ty * squareWords_ + tx / 64] |= 1ull << (tx % 64);
+  return {coveredSquares_[ty * squareWords_ + tx / 64], 1ull << (tx % 64)};
 }
 
 bool TTileCover::hidden(int quad, const TVertex* v) const {

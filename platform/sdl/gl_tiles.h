@@ -106,6 +106,7 @@ class TTileCover {
   static void axis(float a, float b, int t0, int t1, int first, int last,
                    std::vector<TPixels>& runs);
   void cover(size_t tile, int quad);  // no quad further than `quad` can show in `tile`
+  std::pair<uint64_t&, uint64_t> coveredBit(size_t tile);  // its word of coveredSquares_, its bit
   int tilesX_ = 0, tilesY_ = 0, pictureW_ = 0, pictureH_ = 0;
   std::vector<std::vector<int>> quads_;  // per square, nearest first
   std::vector<int> coveredBy_;           // per square: the quad that covered it all, or -1

@@ -3,6 +3,7 @@
 // are the very bytes Mesa's software driver gives is show_test's to check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -88,12 +89,12 @@ TEST(SharpEnlarger, RowsOfMixingGiveEachPixelItsOwnMix) {
                  " x " + std::to_string(c.h));
     ASSERT_TRUE(TSharpEnlarger::exact(c.p, c.q, c.w, c.h));
     std::mt19937 random(20261215);
-    std::vector<uint8_t> picture((static_cast<size_t>(c.p) * c.q + 1) * 4);
+    std::vector<uint8_t> picture(static_cast<size_t>(c.p) * c.q * 4);
     for (uint8_t& byte : picture) byte = static_cast<uint8_t>(random());
-    std::vector<uint8_t> out(static_cast<size_t>(c.w) * c.h * 4);
     TSharpEnlarger enlarger;
     enlarger.fit(c.p, c.q, c.w, c.h);
-    enlarger.enlarge(picture.data(), out.data());
+    std::copy(picture.begin(), picture.end(), enlarger.picture());
+    const uint8_t* out = enlarger.enlarge();
     const TSteps across = TSharpEnlarger::axis(c.p, c.w), down = TSharpEnlarger::axis(c.q, c.h);
     int differ = 0;
     for (int r = 0; r < c.h; r += r < 8 || r > c.h - 8 ? 1 : 7) {  // the edges, then a sample

@@ -69,6 +69,21 @@ class TShowWindow {
   TGlRenderer renderer_;
 };
 
+// Every window pixel's colour (RGBA, rows from the bottom) the same in both.
+void expectSameWindow(const std::vector<uint8_t>& got, const std::vector<uint8_t>& want, int w,
+                      int h) {
+  int differ = 0;
+  std::ostringstream first;
+  for (size_t i = 0; i < want.size(); i += 4) {
+    if (std::equal(&want[i], &want[i] + 3, &got[i])) continue;
+    if (++differ <= 4) {
+      const size_t pixel = i / 4;
+      first << " (" << pixel % w << ", " << h - 1 - pixel / w << ")";
+    }
+  }
+  EXPECT_EQ(differ, 0) << "window pixels differ, the first at" << first.str();
+}
+
 class ShowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -105,16 +120,7 @@ TEST_F(ShowTest, EveryWindowPixelIsTheGeneralShaders) {
       EXPECT_EQ(window.renderer().enlargesOnCpu(box.w, box.h), c.onCpu);
     }
     const std::vector<uint8_t> plain = window.shown(true), fast = window.shown(false);
-    int differ = 0;
-    std::ostringstream first;
-    for (size_t i = 0; i < plain.size(); i += 4) {
-      if (std::equal(&plain[i], &plain[i] + 3, &fast[i])) continue;
-      if (++differ <= 4) {
-        const size_t pixel = i / 4;
-        first << " (" << pixel % c.w << ", " << c.h - 1 - pixel / c.w << ")";
-      }
-    }
-    EXPECT_EQ(differ, 0) << "window pixels differ, the first at" << first.str();
+    expectSameWindow(fast, plain, c.w, c.h);
   }
 }
 
@@ -124,22 +130,14 @@ TEST_F(ShowTest, AtOnePicturePixelToOneWindowPixelThePictureIsCopiedAsItIs) {
     TShowWindow window(w, 768);
     ASSERT_TRUE(window.ready()) << SDL_GetError();
     const TPixels picture = window.renderer().readPicture();
-    const std::vector<uint8_t> shown = window.shown(false);
     const TLetterbox box = window.box();
-    int differ = 0;
-    std::ostringstream first;
+    // The picture where the box is, black bars beside it; rows from the bottom.
+    std::vector<uint8_t> want(static_cast<size_t>(w) * 768 * 4, 0);
     for (int y = 0; y < 768; ++y) {
-      for (int x = 0; x < w; ++x) {
-        const uint8_t* got = &shown[(static_cast<size_t>(767 - y) * w + x) * 4];
-        const bool inside = x >= box.x && x < box.x + box.w;
-        const uint8_t black[3] = {0, 0, 0};
-        const uint8_t* want =
-            inside ? &picture.rgba[(static_cast<size_t>(y) * PICTURE_W + x - box.x) * 4] : black;
-        if (std::equal(got, got + 3, want)) continue;
-        if (++differ <= 4) first << " (" << x << ", " << y << ")";
-      }
+      std::copy_n(&picture.rgba[static_cast<size_t>(y) * PICTURE_W * 4], PICTURE_W * 4,
+                  &want[(static_cast<size_t>(767 - y) * w + box.x) * 4]);
     }
-    EXPECT_EQ(differ, 0) << "window pixels differ from the picture's, the first at" << first.str();
+    expectSameWindow(window.shown(false), want, w, 768);
   }
 }
 
